@@ -1,0 +1,17 @@
+#pragma once
+
+#include "frameset/bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Windows BMP reading and writing. Reading accepts 1/4/8/16/24/32 bits per
+// pixel (colour table or bit-field masks, bottom-up or top-down rows) and
+// RLE4/RLE8; anything else throws Exception("Bitmap image is not valid").
+// Every size is checked against the input length before allocating.
+Bitmap DecodeBmp(const uint8_t* data, size_t size);
+
+// Writes 32 bits per pixel, BI_RGB, bottom-up, 40-byte header, alpha kept in
+// the fourth byte. Every byte is defined.
+std::vector<uint8_t> EncodeBmp(const Bitmap& image);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "frameset/bitmap.h"
+#include "frameset/child_host.h"
+#include "frameset/environment.h"
+#include "frameset/frame_list.h"
+#include "frameset/rect.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+// Rows taken out of the list during a drag, in list order (not owned).
+class TSelected {
+public:
+    void Add(const QString& name, std::unique_ptr<TXBitmap> frame);
+    const QString& GetName(int i) const { return Names.at(size_t(i)); }
+    TXBitmap* GetFrame(int i) const { return Frames.at(size_t(i)).get(); }
+    void Clear();
+
+    std::vector<QString> Names;
+    std::vector<std::unique_ptr<TXBitmap>> Frames;
+    uint16_t Count = 0;
+};
+
+// Enabled states of the frame list's tool buttons, read by the window.
+struct TListButtons {
+    bool Sort = true, Reverse = true, BackOne = true, BackX = true, ForwardX = true, ForwardOne = true;
+    bool Delete = false, ClearSelection = false;
+};
+
+// The document of one frame-set window: frames, settings, view image and
+// operations. The window (TChildWindow) is a view over it; everything that
+// reaches outside goes through ChildHost.
+class TChild {
+public:
+    TChild(ChildHost* host, const TEnvironment* environment, const QString& caption);
+    ~TChild();
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+
+    // --- frame set
+    void AddBitmapFiles(const QStringList& fileNames);
+    void DeleteSelected();
+    void UpdateButtons();
+    void SetFileName(const QString& path);
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& caption);
+
+    // --- view
+    TRect GetCropRect();
+    void RenderView();
+    void ClearImage();
+    void SetViewMode(uint8_t mode);
+    void DrawCropOutlines(bool refresh, bool useLast);
+    void ExportImage(const QString& path);
+
+    // --- project file
+    void Save();
+    void SaveToFile(const QString& path);
+    void LoadFromFile(const QString& path);
+    void SliceImage(int x0, int y0);
+
+    // --- animation
+    void SetInterval(int value);
+    void SetAnimating(bool on);
+    void AnimationTimerTimer();
+
+    ChildHost* Host() const { return FHost; }
+    const TEnvironment& Environment() const { return *FEnvironment; }
+
+    // Controls the core owns: the frame list, the view image with its
+    // place in the scroll box, the animation timer.
+    FrameList IDLB_Bitmaps;
+    Bitmap Image;
+    int ImageLeft = 0;
+    int ImageTop = 0;
+    QTimer AnimationTimer;
+    TListButtons Buttons;
+
+    // --- state, defaults of a new window
+    QString FFilePath;
+    QString FTitle;
+    bool FHasFileName = false;
+    std::unique_ptr<TSelected> FSelected;
+    bool FDragging = false;
+    int32_t FPlaceholder = -1;
+    int32_t FDropIndex = 0;
+    int32_t FPanAnchorX = 0, FPanAnchorY = 0;
+    int32_t FAnimIndex = 0;
+    bool FAnimating = false;
+    int32_t FFrameCount = 0;
+    bool FModified = false;
+    int32_t FFrameWidth = 0, FFrameHeight = 0;
+    uint8_t FViewMode = 0;
+    int32_t FNoInRow = 7;
+    bool FUseBorder = true;
+    int32_t FBorder = 0;
+    int32_t FCropX = 0, FCropY = 0, FCropWidth = 1, FCropHeight = 1;
+    int32_t FInterval = 25;
+    bool FLoop = true;
+    TRect FCropRect;
+    int32_t FImportX = 0, FImportY = 0, FImportHeight = 0, FImportWidth = 0, FImportNoInRow = 0, FImportNoOfRows = 0;
+    bool FOutlinesShown = false;
+    bool FImportPending = false;
+    int32_t FRowCount = 0;
+    QStringList FNames;
+
+private:
+    void NotifyImage();
+
+    ChildHost* FHost;
+    const TEnvironment* FEnvironment;
+    QString FCaption;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+class QString;
+class TChild;
+class TChildWindow;
+
+// What a frame-set window asks of the main window. The main window
+// implements it; tests may pass their own.
+class ChildWindowOwner {
+public:
+    virtual ~ChildWindowOwner() = default;
+
+    virtual void UpdateMenuItems(TChild*) {}
+    virtual void TransferData(bool /*apply*/) {}
+
+    // The progress dialog shown while bitmap files load.
+    virtual void ProgressStart(const QString& /*label*/, int /*maximum*/) {}
+    virtual void ProgressStep() {}
+    virtual void ProgressFinish() {}
+
+    // Yes in the close question: point the active child at this window and
+    // run the Save command. An exception keeps the window open.
+    virtual void SaveChild(TChildWindow*) {}
+
+    // The window got the focus (moves to the front of the child order) or
+    // is being destroyed (must be forgotten at once).
+    virtual void ChildActivated(TChildWindow*) {}
+    virtual void ChildDestroyed(TChildWindow*) {}
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "frameset/bitmap.h"
+
+#include <QString>
+#include <memory>
+
+class TChild;
+
+// One frame of a frame set: a bitmap that knows its name, the tile it was
+// last drawn into, and the frame-set window that holds it (not owned).
+class TXBitmap : public Bitmap {
+public:
+    // Loads fileName (content decides the format, not the extension). The
+    // name is the file name without folder and without its last 4 characters.
+    static std::unique_ptr<TXBitmap> CreateFromFile(const QString& fileName, TChild* child);
+    // An empty 0x0 frame; the caller sizes and fills it.
+    static std::unique_ptr<TXBitmap> CreateNamed(TChild* child, const QString& name);
+
+    // Copies the frame (or its cropped part) into the owner's view image:
+    // into tile `index`, or with animating true at its own coordinates.
+    void Draw(bool animating, int index);
+    // Computes tile `index` into FTileRect.
+    void CalcTileRect(int index);
+    // Outline of crop rectangle r relative to FTileRect, by XOR.
+    void DrawOutline(const TRect& r);
+
+    QString FName;
+    TRect FTileRect;
+    TChild* FOwnerChild = nullptr;
+};
