@@ -5,10 +5,10 @@
 #include "frameset/environment.h"
 #include "frameset/frame_list.h"
 #include "frameset/rect.h"
+#include "frameset/timer.h"
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +52,11 @@ public:
     // --- view
     TRect GetCropRect();
     void RenderView();
+    // The tiled view of the current mode, also while the animation runs:
+    // what export and save write. RenderView afterwards restores the screen.
+    void RenderTiledView();
+    // Frames per row as the layout uses it: never below 1.
+    int TilesPerRow() const { return FNoInRow < 1 ? 1 : FNoInRow; }
     void ClearImage();
     void SetViewMode(uint8_t mode);
     void DrawCropOutlines(bool refresh, bool useLast);
@@ -77,7 +82,7 @@ public:
     Bitmap Image;
     int ImageLeft = 0;
     int ImageTop = 0;
-    QTimer AnimationTimer;
+    TTimer AnimationTimer;
     TListButtons Buttons;
 
     // --- state, defaults of a new window
@@ -110,6 +115,7 @@ public:
 
 private:
     void NotifyImage();
+    void FinishAdding(bool wasEmpty, int added);
 
     ChildHost* FHost;
     const TEnvironment* FEnvironment;

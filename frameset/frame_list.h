@@ -43,8 +43,11 @@ public:
     // Row under client y, given the first visible row; -1 past the last row.
     int ItemAtY(int y, int topIndex = 0) const;
 
-    // Called after every change of rows, order or selection.
+    // Called after every change of rows, order or selection; between
+    // BeginUpdate and EndUpdate once at the end instead.
     std::function<void()> OnChanged;
+    void BeginUpdate() { ++FUpdateDepth; }
+    void EndUpdate();
 
 private:
     struct Row {
@@ -57,4 +60,6 @@ private:
 
     std::vector<Row> FRows;
     bool FSorted = false;
+    int FUpdateDepth = 0;
+    mutable bool FChangedDuringUpdate = false;
 };

@@ -1,0 +1,337 @@
+#include "frameset/child.h"
+
+#include "frameset/exception.h"
+#include "frameset/utilities.h"
+
+#include <algorithm>
+
+namespace {
+// Largest view image we build (pixels); beyond it a crop or layout value is
+// surely a typing slip, and allocating it would exhaust memory.
+constexpr int64_t MaxViewPixels = int64_t(1) << 28;
+
+// Runs a function when the scope ends, also when an exception leaves it.
+template <class F>
+class Finally {
+public:
+    explicit Finally(F f) : FF(std::move(f)) {}
+    ~Finally() { FF(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F FF;
+};
+}  // namespace
+
+// ---------------------------------------------------------------- TSelected
+
+void TSelected::Add(const QString& name, std::unique_ptr<TXBitmap> frame)
+{
+    Names.push_back(name);
+    Frames.push_back(std::move(frame));
+    ++Count;
+}
+
+void TSelected::Clear()
+{
+    Names.clear();
+    Frames.clear();
+    Count = 0;
+}
+
+// ---------------------------------------------------------------- TChild
+
+TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& caption)
+    : FHost(host), FEnvironment(environment)
+{
+    static const ChildHost kNoHost;
+    static const TEnvironment kDefaults;
+    if (!FHost)
+        FHost = const_cast<ChildHost*>(&kNoHost);
+    if (!FEnvironment)
+        FEnvironment = &kDefaults;
+
+    Image.SetSize(1, 1);
+    AnimationTimer.SetEnabled(false);
+    AnimationTimer.SetInterval(25);
+    AnimationTimer.OnTimer = [this] { AnimationTimerTimer(); };
+
+    IDLB_Bitmaps.SetSorted(FEnvironment->AutomaticSort);
+    FTitle = caption;
+    FFilePath = caption;
+    FSelected = std::make_unique<TSelected>();
+    FNames.clear();
+    SetCaption(caption);
+    FPlaceholder = -1;
+    FHasFileName = false;
+    FNoInRow = 7;
+    FBorder = 0;
+    FUseBorder = true;
+    FInterval = 25;
+    FLoop = true;
+    FCropX = 0;
+    FCropY = 0;
+    FCropWidth = 1;
+    FCropHeight = 1;
+    FHost->TransferData(false);
+}
+
+TChild::~TChild()
+{
+    AnimationTimer.OnTimer = nullptr;
+    AnimationTimer.SetEnabled(false);
+    IDLB_Bitmaps.OnChanged = nullptr;
+}
+
+void TChild::SetCaption(const QString& caption)
+{
+    FCaption = caption;
+    FHost->CaptionChanged(this);
+}
+
+void TChild::NotifyImage() { FHost->ImageChanged(this); }
+
+void TChild::AddBitmapFiles(const QStringList& fileNames)
+{
+    const bool wasEmpty = FFrameCount == 0;
+    int added = 0;
+    {
+        // A file that fails ends the command, but the frames loaded before it
+        // stay: each is complete, and the set stays consistent.
+        FHost->ProgressStart("Loading... Please wait!", int(fileNames.size()));
+        Finally closeProgress([this] { FHost->ProgressFinish(); });
+        IDLB_Bitmaps.BeginUpdate();
+        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        try {
+            for (const QString& name : fileNames) {
+                std::unique_ptr<TXBitmap> frame = TXBitmap::CreateFromFile(name, this);
+                const QString text = frame->FName;
+                IDLB_Bitmaps.Add(text, std::move(frame));
+                ++added;
+                FHost->ProgressStep();
+            }
+        } catch (...) {
+            if (added > 0)
+                FinishAdding(wasEmpty, added);
+            throw;
+        }
+    }
+    FinishAdding(wasEmpty, added);
+}
+
+void TChild::FinishAdding(bool wasEmpty, int added)
+{
+    if (wasEmpty && IDLB_Bitmaps.Count() > 0) {
+        FFrameWidth = IDLB_Bitmaps.Frame(0)->Width();
+        FFrameHeight = IDLB_Bitmaps.Frame(0)->Height();
+    }
+    FFrameCount += added;
+    FModified = true;
+    FHost->UpdateMenuItems(this);
+    UpdateButtons();
+    FHost->TransferData(true);
+    RenderView();
+}
+
+void TChild::DeleteSelected()
+{
+    bool timerWasEnabled = AnimationTimer.Enabled();
+    AnimationTimer.SetEnabled(false);
+    Finally restoreTimer([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
+
+    IDLB_Bitmaps.BeginUpdate();
+    {
+        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        int i = 0;
+        while (i < IDLB_Bitmaps.Count()) {
+            if (IDLB_Bitmaps.Selected(i)) {
+                IDLB_Bitmaps.Delete(i);
+                --FFrameCount;
+            } else {
+                ++i;
+            }
+        }
+    }
+    // The next tick must never show a frame that is gone: an empty set
+    // ends the animation, otherwise it goes on within the remaining frames.
+    if (FAnimating) {
+        if (FFrameCount <= 0) {
+            FAnimating = false;
+            FAnimIndex = 0;
+            timerWasEnabled = false;
+        } else {
+            FAnimIndex %= FFrameCount;
+        }
+    }
+    RenderView();
+    FHost->UpdateMenuItems(this);
+    UpdateButtons();
+}
+
+void TChild::UpdateButtons()
+{
+    const bool several = FFrameCount > 1;
+    const bool selection = IDLB_Bitmaps.SelCount() > 0;
+    Buttons.Sort = Buttons.Reverse = Buttons.BackOne = Buttons.BackX = several;
+    Buttons.ForwardX = Buttons.ForwardOne = several;
+    Buttons.Delete = Buttons.ClearSelection = selection;
+    FHost->ButtonsChanged(this);
+}
+
+void TChild::SetFileName(const QString& path)
+{
+    FFilePath = ChangeFileExt(path, ".qrn");
+    FTitle = NameWithoutExt(FFilePath);
+    FHasFileName = true;
+    SetCaption(FEnvironment->DisplayFullPath ? FFilePath : FTitle);
+}
+
+// ---------------------------------------------------------------- view
+
+TRect TChild::GetCropRect()
+{
+    if (FUseBorder)
+        FCropRect = TRect{FBorder, FBorder, FFrameWidth - FBorder, FFrameHeight - FBorder};
+    else
+        FCropRect = TRect{FCropX, FCropY, FCropX + FCropWidth, FCropY + FCropHeight};
+    return FCropRect;
+}
+
+void TChild::RenderView()
+{
+    if (FAnimating) {
+        ClearImage();
+        AnimationTimer.SetInterval(FInterval);
+        return;
+    }
+    RenderTiledView();
+}
+
+void TChild::RenderTiledView()
+{
+    const TRect crop = GetCropRect();
+    int64_t tw = FFrameWidth;
+    int64_t th = FFrameHeight;
+    if (FViewMode == 1) {
+        tw = crop.Width();
+        th = crop.Height();
+    }
+    const int64_t n = FFrameCount;
+    const int64_t k = TilesPerRow();
+    int64_t height = n > 0 ? th * ((n - 1) / k + 1) : 1;
+    int64_t width = n >= k ? tw * k : n > 0 ? tw * n : 1;
+    // A crop of no area leaves nothing to show: a white pixel stands for it.
+    if (width <= 0 || height <= 0)
+        width = height = 1;
+    if (width * height > MaxViewPixels || width > INT32_MAX || height > INT32_MAX)
+        throw Exception(QString("A view of %1 by %2 pixels is too large").arg(width).arg(height));
+
+    Image.SetSize(int(width), int(height));  // also clears to the background
+    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
+        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i))
+            frame->Draw(false, i);
+    }
+    if (FViewMode == 2)
+        DrawCropOutlines(true, false);
+    else
+        NotifyImage();
+}
+
+void TChild::ClearImage()
+{
+    Image.FillRect(TRect{0, 0, Image.Width(), Image.Height()}, Bitmap::White);
+    NotifyImage();
+}
+
+void TChild::SetViewMode(uint8_t mode)
+{
+    if (mode == FViewMode)
+        return;
+    if (FViewMode == 1 || mode == 1) {
+        FViewMode = mode;
+        RenderView();
+    } else {
+        FViewMode = mode;
+        if (!FAnimating)  // the animation view carries no outlines
+            DrawCropOutlines(true, false);
+    }
+}
+
+void TChild::DrawCropOutlines(bool refresh, bool useLast)
+{
+    const TRect r = useLast ? FCropRect : GetCropRect();
+    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
+        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i))
+            frame->DrawOutline(r);
+    }
+    if (refresh)
+        NotifyImage();
+}
+
+void TChild::ExportImage(const QString& path)
+{
+    // The file holds the cropped tiled view without outlines, whatever the
+    // window shows (the animation included); the window shows its own mode
+    // again afterwards, also when writing fails.
+    const uint8_t oldMode = FViewMode;
+    Finally restore([&] {
+        FViewMode = oldMode;
+        RenderView();
+    });
+    FViewMode = 1;
+    RenderTiledView();
+    Image.SaveToFile(path);
+}
+
+// ---------------------------------------------------------------- animation
+
+void TChild::SetInterval(int value)
+{
+    AnimationTimer.SetInterval(value);
+    FInterval = value;
+}
+
+void TChild::SetAnimating(bool on)
+{
+    if (on == FAnimating)
+        return;
+    if (on && FFrameCount <= 0)
+        return;  // nothing to play
+    FAnimating = on;
+    if (on) {
+        ClearImage();
+        Image.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));
+        NotifyImage();
+        AnimationTimer.SetInterval(FInterval);
+        AnimationTimer.SetEnabled(true);
+    } else {
+        AnimationTimer.SetEnabled(false);
+        FAnimIndex = 0;
+        RenderView();
+    }
+}
+
+void TChild::AnimationTimerTimer()
+{
+    const int count = std::min<int>(FFrameCount, IDLB_Bitmaps.Count());
+    if (count <= 0) {
+        SetAnimating(false);
+        return;
+    }
+    if (FAnimIndex < 0 || FAnimIndex >= count)
+        FAnimIndex = 0;
+    if (!FEnvironment->AnimateFullSequence) {
+        // Skip selected frames; when all are selected, a full lap brings the
+        // index back where it was and nothing is drawn.
+        for (int steps = 0; IDLB_Bitmaps.Selected(FAnimIndex); ++steps) {
+            if (steps >= count)
+                return;
+            FAnimIndex = (FAnimIndex + 1) % count;
+        }
+    }
+    if (TXBitmap* frame = IDLB_Bitmaps.Frame(FAnimIndex))
+        frame->Draw(true, FAnimIndex);
+    NotifyImage();
+    FAnimIndex = (FAnimIndex + 1) % count;
+}

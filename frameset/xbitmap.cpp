@@ -1,0 +1,69 @@
+#include "frameset/xbitmap.h"
+
+#include "frameset/child.h"
+#include "frameset/utilities.h"
+
+std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChild* child)
+{
+    auto frame = std::make_unique<TXBitmap>();
+    frame->FOwnerChild = child;
+    frame->LoadFromFile(fileName);
+    QString name = ExtractFileName(fileName);
+    name.chop(4);  // "whatever they are": x.jpeg gives "x."
+    frame->FName = name;
+    return frame;
+}
+
+std::unique_ptr<TXBitmap> TXBitmap::CreateNamed(TChild* child, const QString& name)
+{
+    auto frame = std::make_unique<TXBitmap>();
+    frame->FOwnerChild = child;
+    frame->FName = name;
+    return frame;
+}
+
+void TXBitmap::Draw(bool animating, int index)
+{
+    TChild& w = *FOwnerChild;
+    TRect source{0, 0, Width(), Height()};
+    if (w.FViewMode == 1) {
+        if (w.FUseBorder) {
+            const int32_t b = w.FBorder;
+            source = TRect{b, b, Width() - b, Height() - b};
+        } else {
+            source = w.GetCropRect();
+        }
+    }
+    TRect dest;
+    if (animating) {
+        dest = source;
+        FTileRect = source;
+    } else {
+        CalcTileRect(index);
+        dest = FTileRect;
+    }
+    w.Image.CopyRect(dest, *this, source);
+}
+
+void TXBitmap::CalcTileRect(int index)
+{
+    TChild& w = *FOwnerChild;
+    int32_t tw = Width();
+    int32_t th = Height();
+    if (w.FViewMode == 1) {
+        const TRect crop = w.GetCropRect();
+        tw = crop.Width();
+        th = crop.Height();
+    }
+    const int k = w.TilesPerRow();
+    const int32_t p = index % k;
+    const int32_t q = index / k;
+    FTileRect = Bounds(p * tw, q * th, tw, th);
+}
+
+void TXBitmap::DrawOutline(const TRect& r)
+{
+    const int32_t L = FTileRect.Left;
+    const int32_t T = FTileRect.Top;
+    FOwnerChild->Image.DrawFocusRect(TRect{L + r.Left, T + r.Top, L + r.Right, T + r.Bottom});
+}
