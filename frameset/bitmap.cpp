@@ -1,0 +1,193 @@
+#include "frameset/bitmap.h"
+
+#include "frameset/bmp_codec.h"
+#include "frameset/exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Rectangle edges may lie anywhere in the 32-bit range, so all clipping and
+// scaling arithmetic runs in 64 bits (128 where two spans are multiplied).
+struct Span {
+    int64_t Begin;
+    int64_t End;
+};
+
+Span Clip(int64_t begin, int64_t end, int64_t limit)
+{
+    return Span{std::max<int64_t>(begin, 0), std::min<int64_t>(end, limit)};
+}
+
+// Nearest source index for destination offset i when dstLen pixels show
+// srcLen pixels: the source pixel under the centre of the destination pixel.
+int64_t ScaledIndex(int64_t srcBegin, int64_t i, int64_t srcLen, int64_t dstLen)
+{
+    const __int128 num = (__int128(2) * i + 1) * srcLen;
+    return srcBegin + int64_t(num / (__int128(2) * dstLen));
+}
+
+constexpr uint32_t ColourBits = 0x00FFFFFFu;
+
+} // namespace
+
+Bitmap::Bitmap(int width, int height, uint32_t fill)
+{
+    SetSize(width, height, fill);
+}
+
+void Bitmap::SetSize(int width, int height, uint32_t fill)
+{
+    FWidth = std::max(width, 0);
+    FHeight = std::max(height, 0);
+    FPixels.assign(size_t(FWidth) * size_t(FHeight), fill);
+}
+
+void Bitmap::CopyRect(const TRect& dst, const Bitmap& src, const TRect& srcRect)
+{
+    if (dst.IsEmpty() || srcRect.IsEmpty())
+        return;
+    if (&src == this) {
+        // Rows may overlap; read from a snapshot so no pixel is read after
+        // it has been written.
+        const Bitmap copy = src;
+        CopyRect(dst, copy, srcRect);
+        return;
+    }
+
+    const int64_t dw = int64_t(dst.Right) - dst.Left;
+    const int64_t dh = int64_t(dst.Bottom) - dst.Top;
+    const int64_t sw = int64_t(srcRect.Right) - srcRect.Left;
+    const int64_t sh = int64_t(srcRect.Bottom) - srcRect.Top;
+    const Span cols = Clip(dst.Left, dst.Right, FWidth);
+    const Span rows = Clip(dst.Top, dst.Bottom, FHeight);
+    if (cols.Begin >= cols.End || rows.Begin >= rows.End)
+        return;
+
+    if (sw == dw && sh == dh) {
+        // Same size: whole-row copies, white where the source rect leaves src.
+        const int64_t dx = int64_t(srcRect.Left) - dst.Left;
+        const int64_t dy = int64_t(srcRect.Top) - dst.Top;
+        const Span inside = Clip(cols.Begin + dx, cols.End + dx, src.FWidth);
+        for (int64_t y = rows.Begin; y < rows.End; ++y) {
+            uint32_t* out = ScanLine(int(y));
+            const int64_t sy = y + dy;
+            if (sy < 0 || sy >= src.FHeight || inside.Begin >= inside.End) {
+                std::fill(out + cols.Begin, out + cols.End, White);
+                continue;
+            }
+            const int64_t copyBegin = inside.Begin - dx;
+            const int64_t copyEnd = inside.End - dx;
+            std::fill(out + cols.Begin, out + copyBegin, White);
+            std::memcpy(out + copyBegin, src.ScanLine(int(sy)) + inside.Begin,
+                        size_t(copyEnd - copyBegin) * sizeof(uint32_t));
+            std::fill(out + copyEnd, out + cols.End, White);
+        }
+        return;
+    }
+
+    // Scaled copy: map every visible destination column once.
+    std::vector<int64_t> srcCol(size_t(cols.End - cols.Begin));
+    for (int64_t x = cols.Begin; x < cols.End; ++x) {
+        const int64_t sx = ScaledIndex(srcRect.Left, x - dst.Left, sw, dw);
+        srcCol[size_t(x - cols.Begin)] = (sx >= 0 && sx < src.FWidth) ? sx : -1;
+    }
+    for (int64_t y = rows.Begin; y < rows.End; ++y) {
+        uint32_t* out = ScanLine(int(y)) + cols.Begin;
+        const int64_t sy = ScaledIndex(srcRect.Top, y - dst.Top, sh, dh);
+        if (sy < 0 || sy >= src.FHeight) {
+            std::fill(out, out + srcCol.size(), White);
+            continue;
+        }
+        const uint32_t* in = src.ScanLine(int(sy));
+        for (size_t i = 0; i < srcCol.size(); ++i)
+            out[i] = srcCol[i] >= 0 ? in[srcCol[i]] : White;
+    }
+}
+
+void Bitmap::FillRect(const TRect& r, uint32_t color)
+{
+    const Span cols = Clip(r.Left, r.Right, FWidth);
+    const Span rows = Clip(r.Top, r.Bottom, FHeight);
+    if (cols.Begin >= cols.End)
+        return;
+    for (int64_t y = rows.Begin; y < rows.End; ++y) {
+        uint32_t* line = ScanLine(int(y));
+        std::fill(line + cols.Begin, line + cols.End, color);
+    }
+}
+
+void Bitmap::DrawFocusRect(const TRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    const int64_t left = r.Left;
+    const int64_t top = r.Top;
+    const int64_t right = int64_t(r.Right) - 1;   // last column of the outline
+    const int64_t bottom = int64_t(r.Bottom) - 1; // last row of the outline
+
+    // Every other pixel, counted from the rectangle's top-left corner, so
+    // the pattern does not depend on where the rectangle lies.
+    auto toggle = [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
+            return;
+        if (((x - left) + (y - top)) % 2 != 0)
+            return;
+        FPixels[size_t(y) * size_t(FWidth) + size_t(x)] ^= ColourBits;
+    };
+    // Horizontal lines cover the corners; vertical lines only the rows in
+    // between, so no pixel is toggled twice (which would cancel it).
+    const Span cols = Clip(left, right + 1, FWidth);
+    for (int64_t x = cols.Begin; x < cols.End; ++x) {
+        toggle(x, top);
+        if (bottom != top)
+            toggle(x, bottom);
+    }
+    const Span rows = Clip(top + 1, bottom, FHeight);
+    for (int64_t y = rows.Begin; y < rows.End; ++y) {
+        toggle(left, y);
+        if (right != left)
+            toggle(right, y);
+    }
+}
+
+void Bitmap::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QString("Cannot open file %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QString("Cannot open file %1").arg(path));
+    LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+void Bitmap::SaveToFile(const QString& path) const
+{
+    const std::vector<uint8_t> bytes = SaveToBytes();
+    // Written beside the target and renamed over it, so a failed write
+    // leaves any earlier file intact.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QString("Cannot create file %1").arg(path));
+    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (written != qint64(bytes.size())) {
+        file.cancelWriting();
+        throw Exception("Stream write error");
+    }
+    if (!file.commit())
+        throw Exception("Stream write error");
+}
+
+void Bitmap::LoadFromBytes(const uint8_t* data, size_t size)
+{
+    *this = DecodeBmp(data, size);
+}
+
+std::vector<uint8_t> Bitmap::SaveToBytes() const
+{
+    return EncodeBmp(*this);
+}

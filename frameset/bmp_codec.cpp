@@ -1,0 +1,493 @@
+#include "frameset/bmp_codec.h"
+
+#include "frameset/exception.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+constexpr size_t FileHeaderSize = 14;
+constexpr size_t InfoHeaderSize = 40;
+constexpr uint32_t Opaque = 0xFF000000u;
+
+// An RLE stream can describe far more pixels than it has bytes (end of line,
+// delta, end of bitmap). To keep a short file from allocating a huge image,
+// an RLE image may hold at most this many pixels per byte of its data, plus
+// a small allowance for tiny images.
+constexpr uint64_t RlePixelsPerByte = 256;
+constexpr uint64_t RleSmallImagePixels = 65536;
+
+[[noreturn]] void Invalid()
+{
+    throw Exception("Bitmap image is not valid");
+}
+
+// Little-endian reads, each checked against the buffer's end.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+
+    size_t Size() const { return FSize; }
+    const uint8_t* At(size_t offset) const { return FData + offset; }
+
+    void Need(size_t offset, size_t count) const
+    {
+        if (offset > FSize || count > FSize - offset)
+            Invalid();
+    }
+    uint8_t U8(size_t offset) const
+    {
+        Need(offset, 1);
+        return FData[offset];
+    }
+    uint16_t U16(size_t offset) const
+    {
+        Need(offset, 2);
+        return uint16_t(FData[offset] | (FData[offset + 1] << 8));
+    }
+    uint32_t U32(size_t offset) const
+    {
+        Need(offset, 4);
+        return uint32_t(FData[offset]) | (uint32_t(FData[offset + 1]) << 8) |
+               (uint32_t(FData[offset + 2]) << 16) | (uint32_t(FData[offset + 3]) << 24);
+    }
+    int32_t I32(size_t offset) const { return int32_t(U32(offset)); }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+};
+
+// One colour channel of a bit-field pixel, scaled to 8 bits by rounding
+// v * 255 / max, so 5-bit 31 becomes 255 and 6-bit 32 becomes 130.
+class Channel {
+public:
+    Channel() = default;
+    explicit Channel(uint32_t mask)
+    {
+        FMask = mask;
+        if (mask == 0)
+            return;
+        FShift = std::countr_zero(mask);
+        const uint32_t bits = uint32_t(std::popcount(mask));
+        if ((uint64_t(mask) >> FShift) != (uint64_t(1) << bits) - 1)
+            Invalid(); // not one run of bits
+        FMax = uint32_t((uint64_t(1) << bits) - 1);
+        if (bits <= 12) {
+            FTable.resize(size_t(FMax) + 1);
+            for (uint32_t v = 0; v <= FMax; ++v)
+                FTable[v] = Scale(v);
+        }
+    }
+
+    bool Present() const { return FMask != 0; }
+    uint32_t Mask() const { return FMask; }
+
+    uint8_t Get(uint32_t pixel) const
+    {
+        if (FMask == 0)
+            return 0;
+        const uint32_t v = (pixel & FMask) >> FShift;
+        return FTable.empty() ? Scale(v) : FTable[v];
+    }
+
+private:
+    uint8_t Scale(uint32_t v) const { return uint8_t((uint64_t(v) * 255 + FMax / 2) / FMax); }
+
+    uint32_t FMask = 0;
+    int FShift = 0;
+    uint32_t FMax = 0;
+    std::vector<uint8_t> FTable;
+};
+
+struct Header {
+    uint32_t PixelOffset = 0;
+    uint32_t InfoSize = 0;
+    int64_t Width = 0;
+    int64_t Height = 0; // always positive here
+    bool TopDown = false;
+    uint16_t BitCount = 0;
+    uint32_t Compression = BI_RGB;
+    uint32_t ImageSize = 0;
+    uint32_t ColoursUsed = 0;
+    size_t MasksEnd = 0; // first byte after the header and any masks
+    std::array<uint32_t, 4> Masks{}; // red, green, blue, alpha
+    bool HasAlphaMask = false;
+};
+
+Header ReadHeader(const Reader& in)
+{
+    Header h;
+    if (in.Size() < FileHeaderSize + 4 || in.U8(0) != 'B' || in.U8(1) != 'M')
+        Invalid();
+    h.PixelOffset = in.U32(10);
+    h.InfoSize = in.U32(14);
+    switch (h.InfoSize) {
+    case 12: case 40: case 52: case 56: case 108: case 124: break;
+    default: Invalid();
+    }
+    in.Need(FileHeaderSize, h.InfoSize);
+    h.MasksEnd = FileHeaderSize + h.InfoSize;
+
+    uint16_t planes;
+    if (h.InfoSize == 12) {
+        // OS/2 core header: 16-bit unsigned sizes, rows always bottom-up.
+        h.Width = in.U16(18);
+        h.Height = in.U16(20);
+        planes = in.U16(22);
+        h.BitCount = in.U16(24);
+        if (h.BitCount != 1 && h.BitCount != 4 && h.BitCount != 8 && h.BitCount != 24)
+            Invalid();
+    } else {
+        h.Width = in.I32(18);
+        const int32_t height = in.I32(22);
+        planes = in.U16(26);
+        h.BitCount = in.U16(28);
+        h.Compression = in.U32(30);
+        h.ImageSize = in.U32(34);
+        h.ColoursUsed = in.U32(46);
+        if (height == INT32_MIN)
+            Invalid();
+        h.TopDown = height < 0;
+        h.Height = height < 0 ? -int64_t(height) : height;
+    }
+    if (planes != 1 || h.Width < 0)
+        Invalid();
+
+    switch (h.Compression) {
+    case BI_RGB:
+        if (h.BitCount != 1 && h.BitCount != 4 && h.BitCount != 8 && h.BitCount != 16 &&
+            h.BitCount != 24 && h.BitCount != 32)
+            Invalid();
+        break;
+    case BI_RLE8:
+    case BI_RLE4:
+        if (h.BitCount != (h.Compression == BI_RLE8 ? 8 : 4) || h.TopDown)
+            Invalid();
+        break;
+    case BI_BITFIELDS:
+        if (h.BitCount != 16 && h.BitCount != 32)
+            Invalid();
+        if (h.InfoSize == 40) {
+            // The three masks follow the header.
+            for (size_t i = 0; i < 3; ++i)
+                h.Masks[i] = in.U32(h.MasksEnd + 4 * i);
+            h.MasksEnd += 12;
+        } else {
+            for (size_t i = 0; i < 3; ++i)
+                h.Masks[i] = in.U32(54 + 4 * i);
+            if (h.InfoSize >= 56) {
+                h.Masks[3] = in.U32(66);
+                h.HasAlphaMask = h.Masks[3] != 0;
+            }
+        }
+        {
+            const uint32_t limit = h.BitCount == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+            uint32_t seen = 0;
+            for (uint32_t m : h.Masks) {
+                if ((m & ~limit) != 0 || (m & seen) != 0)
+                    Invalid(); // outside the pixel or overlapping
+                seen |= m;
+            }
+        }
+        break;
+    default:
+        Invalid();
+    }
+    return h;
+}
+
+// Colour table: 2^bits entries unless the header names fewer; it must lie
+// wholly between the header and the pixel data.
+std::array<uint32_t, 256> ReadPalette(const Reader& in, const Header& h)
+{
+    std::array<uint32_t, 256> palette;
+    palette.fill(Opaque); // indices beyond the table show black
+    const uint32_t maxEntries = 1u << h.BitCount;
+    uint32_t entries = h.ColoursUsed == 0 ? maxEntries : h.ColoursUsed;
+    if (entries > maxEntries)
+        Invalid();
+    const size_t entrySize = h.InfoSize == 12 ? 3 : 4;
+    const size_t bytes = size_t(entries) * entrySize;
+    if (h.PixelOffset < h.MasksEnd || h.PixelOffset - h.MasksEnd < bytes)
+        Invalid();
+    in.Need(h.MasksEnd, bytes);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint8_t* p = in.At(h.MasksEnd + i * entrySize);
+        palette[i] = Opaque | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+    return palette;
+}
+
+// Decodes one row of an uncompressed image.
+class RowDecoder {
+public:
+    RowDecoder(const Header& h, const std::array<uint32_t, 256>& palette)
+        : FBits(h.BitCount), FPalette(palette)
+    {
+        if (h.Compression == BI_BITFIELDS) {
+            FBitFields = true;
+            for (size_t i = 0; i < 4; ++i)
+                FChannels[i] = Channel(h.Masks[i]);
+            FHasAlpha = h.HasAlphaMask;
+        } else if (FBits == 16) {
+            // Uncompressed 16 bits: 5-5-5, top bit unused.
+            FBitFields = true;
+            FChannels[0] = Channel(0x7C00);
+            FChannels[1] = Channel(0x03E0);
+            FChannels[2] = Channel(0x001F);
+        } else if (FBits == 32) {
+            FHasAlpha = true; // fourth byte, unless all of them are 0
+        }
+    }
+
+    // True when the image has an alpha channel whose value may be all 0.
+    bool HasAlpha() const { return FHasAlpha; }
+
+    void Decode(const uint8_t* in, uint32_t* out, size_t width) const
+    {
+        if (FBitFields) {
+            const Channel& r = FChannels[0];
+            const Channel& g = FChannels[1];
+            const Channel& b = FChannels[2];
+            const Channel& a = FChannels[3];
+            for (size_t x = 0; x < width; ++x) {
+                uint32_t v;
+                if (FBits == 16) {
+                    v = uint32_t(in[2 * x]) | (uint32_t(in[2 * x + 1]) << 8);
+                } else {
+                    std::memcpy(&v, in + 4 * x, 4);
+                    v = LittleEndian(v);
+                }
+                const uint32_t alpha = a.Present() ? a.Get(v) : 0xFFu;
+                out[x] = (alpha << 24) | (uint32_t(r.Get(v)) << 16) | (uint32_t(g.Get(v)) << 8) | b.Get(v);
+            }
+            return;
+        }
+        switch (FBits) {
+        case 1:
+            for (size_t x = 0; x < width; ++x)
+                out[x] = FPalette[(in[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 4:
+            for (size_t x = 0; x < width; ++x)
+                out[x] = FPalette[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+            break;
+        case 8:
+            for (size_t x = 0; x < width; ++x)
+                out[x] = FPalette[in[x]];
+            break;
+        case 24:
+            for (size_t x = 0; x < width; ++x, in += 3)
+                out[x] = Opaque | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+            break;
+        case 32:
+            for (size_t x = 0; x < width; ++x, in += 4)
+                out[x] = (uint32_t(in[3]) << 24) | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+            break;
+        }
+    }
+
+private:
+    static uint32_t LittleEndian(uint32_t v)
+    {
+        if constexpr (std::endian::native == std::endian::big)
+            return __builtin_bswap32(v);
+        return v;
+    }
+
+    int FBits;
+    const std::array<uint32_t, 256>& FPalette;
+    bool FBitFields = false;
+    bool FHasAlpha = false;
+    std::array<Channel, 4> FChannels;
+};
+
+// An image whose alpha values are all 0 was written by a program that does
+// not use alpha: show it opaque rather than invisible.
+void MakeOpaqueIfNoAlpha(Bitmap& image)
+{
+    const std::vector<uint32_t>& px = image.Pixels();
+    const bool anyAlpha = std::any_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    if (anyAlpha || px.empty())
+        return;
+    for (int y = 0; y < image.Height(); ++y) {
+        uint32_t* line = image.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            line[x] |= Opaque;
+    }
+}
+
+Bitmap DecodeUncompressed(const Reader& in, const Header& h)
+{
+    std::array<uint32_t, 256> palette{};
+    if (h.BitCount <= 8) {
+        palette = ReadPalette(in, h);
+    } else {
+        if (h.PixelOffset < h.MasksEnd)
+            Invalid();
+        // A colour table is optional here and not used, but a count that
+        // cannot fit in the file is nonsense.
+        if (h.ColoursUsed > (in.Size() - h.MasksEnd) / 4)
+            Invalid();
+    }
+
+    if (h.PixelOffset > in.Size())
+        Invalid();
+    const RowDecoder decoder(h, palette); // refuses bad masks
+    if (h.Width == 0 || h.Height == 0)
+        return Bitmap();
+    const uint64_t stride = ((uint64_t(h.Width) * h.BitCount + 31) / 32) * 4;
+    if (uint64_t(h.Height) > (in.Size() - h.PixelOffset) / stride)
+        Invalid(); // rows do not fit in the file
+
+    Bitmap image(int(h.Width), int(h.Height), Opaque);
+    for (int64_t row = 0; row < h.Height; ++row) {
+        const uint8_t* src = in.At(h.PixelOffset + size_t(row) * size_t(stride));
+        const int64_t y = h.TopDown ? row : h.Height - 1 - row;
+        decoder.Decode(src, image.ScanLine(int(y)), size_t(h.Width));
+    }
+    if (decoder.HasAlpha())
+        MakeOpaqueIfNoAlpha(image);
+    return image;
+}
+
+Bitmap DecodeRle(const Reader& in, const Header& h)
+{
+    const std::array<uint32_t, 256> palette = ReadPalette(in, h);
+    if (h.PixelOffset >= in.Size())
+        Invalid();
+    size_t length = in.Size() - h.PixelOffset;
+    if (h.ImageSize != 0) {
+        if (h.ImageSize > length)
+            Invalid();
+        length = h.ImageSize;
+    }
+    const uint64_t pixels = uint64_t(h.Width) * uint64_t(h.Height);
+    if (pixels > RleSmallImagePixels && pixels / RlePixelsPerByte > length)
+        Invalid();
+    if (pixels == 0)
+        return Bitmap();
+
+    // Pixels the stream skips (delta, early end of line or bitmap) keep
+    // colour 0 of the table, as on a freshly created device bitmap.
+    Bitmap image(int(h.Width), int(h.Height), palette[0]);
+    const Reader rle(in.At(h.PixelOffset), length);
+    const bool four = h.Compression == BI_RLE4;
+    const int64_t width = h.Width;
+    const int64_t height = h.Height;
+    int64_t x = 0;
+    int64_t y = 0; // counted from the bottom row
+    size_t pos = 0;
+    auto put = [&](uint8_t index) {
+        if (x < width && y < height)
+            image.SetPixel(int(x), int(height - 1 - y), palette[index]);
+        ++x;
+    };
+    while (y < height) {
+        if (pos == length)
+            Invalid(); // stream ends before the last row without end of bitmap
+        const uint8_t count = rle.U8(pos);
+        const uint8_t value = rle.U8(pos + 1);
+        pos += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta
+            x += rle.U8(pos);
+            y += rle.U8(pos + 1);
+            pos += 2;
+        } else { // absolute run of `value` pixels, padded to 16 bits
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            rle.Need(pos, bytes);
+            for (int i = 0; i < value; ++i) {
+                const uint8_t b = rle.U8(pos + (four ? size_t(i) / 2 : size_t(i)));
+                put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
+            }
+            pos += (bytes + 1) & ~size_t(1);
+            if (pos > length)
+                Invalid();
+        }
+    }
+    return image;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v)
+{
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+Bitmap DecodeBmp(const uint8_t* data, size_t size)
+{
+    if (data == nullptr)
+        Invalid();
+    const Reader in(data, size);
+    const Header h = ReadHeader(in);
+    if (h.Width > INT32_MAX || h.Height > INT32_MAX)
+        Invalid();
+    if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
+        return DecodeRle(in, h);
+    return DecodeUncompressed(in, h);
+}
+
+std::vector<uint8_t> EncodeBmp(const Bitmap& image)
+{
+    const uint64_t width = uint64_t(image.Width());
+    const uint64_t height = uint64_t(image.Height());
+    const uint64_t pixelBytes = width * height * 4;
+    const uint64_t offset = FileHeaderSize + InfoHeaderSize;
+    if (offset + pixelBytes > 0xFFFFFFFFu)
+        throw Exception("Stream write error"); // beyond what the format can hold
+
+    std::vector<uint8_t> out(size_t(offset + pixelBytes), 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, uint32_t(offset + pixelBytes));
+    // 6..9: two reserved 16-bit zeros
+    Put32(out, 10, uint32_t(offset));
+    Put32(out, 14, InfoHeaderSize);
+    Put32(out, 18, uint32_t(width));
+    Put32(out, 22, uint32_t(height)); // positive: rows bottom-up
+    Put16(out, 26, 1);                // planes
+    Put16(out, 28, 32);               // bits per pixel
+    Put32(out, 30, BI_RGB);
+    Put32(out, 34, uint32_t(pixelBytes));
+    // 38..53: resolution 0 x 0, no colour table, all colours important
+
+    uint8_t* p = out.data() + offset;
+    for (int64_t y = int64_t(height) - 1; y >= 0; --y) {
+        const uint32_t* line = image.ScanLine(int(y));
+        for (uint64_t x = 0; x < width; ++x, p += 4) {
+            const uint32_t c = line[x];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+            p[3] = uint8_t(c >> 24);
+        }
+    }
+    return out;
+}
