@@ -1,0 +1,319 @@
+#include "clszlibwrapper.h"
+
+#include "zlib_error.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString CannotRead(const QString& path)
+{
+    if (!QFile::exists(path))
+        return QString::fromUtf8("Die Quelldatei „%1“ wurde nicht gefunden.").arg(path);
+    return QString::fromUtf8("Die Quelldatei „%1“ kann nicht gelesen werden.").arg(path);
+}
+
+QString CannotWrite(const QString& path)
+{
+    return QString::fromUtf8("Die Zieldatei „%1“ kann nicht geschrieben werden.").arg(path);
+}
+
+QString TooLarge(const QString& what)
+{
+    return QString::fromUtf8("%1 ist 2 GiB groß oder größer. Die komprimierte Datei speichert die Länge "
+                             "in 4 Bytes und fasst höchstens 2.147.483.647 Bytes.")
+        .arg(what);
+}
+
+void CheckPaths(const QString& in, const QString& out)
+{
+    if (in.isEmpty())
+        throw ZlibToolError(QString::fromUtf8("Es ist keine Quelldatei angegeben."));
+    if (out.isEmpty())
+        throw ZlibToolError(QString::fromUtf8("Es ist keine Zieldatei angegeben."));
+}
+
+int32_t Clamp32(qint64 n)
+{
+    return static_cast<int32_t>(std::min<qint64>(n, INT32_MAX));
+}
+
+// Reads until buf is full or the file ends; a short count means the end.
+qint64 ReadFull(QFile& file, QByteArray& buf, const QString& path)
+{
+    qint64 got = 0;
+    while (got < buf.size()) {
+        const qint64 n = file.read(buf.data() + got, buf.size() - got);
+        if (n < 0)
+            throw ZlibToolError(CannotRead(path));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+void WriteAll(QSaveFile& file, const char* data, qint64 n, const QString& path)
+{
+    if (n > 0 && file.write(data, n) != n)
+        throw ZlibToolError(CannotWrite(path));
+}
+
+void OpenSource(QFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZlibToolError(CannotRead(path));
+}
+
+void OpenTarget(QSaveFile& file, const QString& path)
+{
+    // Never fall back to writing the target in place: that would lose it on
+    // a failure, and the source with it when both are the same file.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ZlibToolError(CannotWrite(path));
+}
+
+void CommitTarget(QSaveFile& file, const QString& path)
+{
+    if (!file.commit())
+        throw ZlibToolError(CannotWrite(path));
+}
+
+struct DeflateStream {
+    z_stream s{};
+    bool live = false;
+    ~DeflateStream() { if (live) deflateEnd(&s); }
+};
+
+struct InflateStream {
+    z_stream s{};
+    bool live = false;
+    ~InflateStream() { if (live) inflateEnd(&s); }
+};
+
+} // namespace
+
+clsZlibWrapper::clsZlibWrapper(qsizetype chunkSize) : FChunkSize(std::max<qsizetype>(chunkSize, 1)) {}
+
+qint64 clsZlibWrapper::Capacity(qint64 n)
+{
+    const double c = static_cast<double>(n) * 0.01 + static_cast<double>(n) + 12.0;
+    // rint rounds in the current mode, which is round-half-to-even by default.
+    return static_cast<qint64>(std::rint(c));
+}
+
+int clsZlibWrapper::CompressBytes(const char* data, qint64 n, int16_t level, QByteArray& out)
+{
+    if (n > MaxFileLength)
+        throw ZlibToolError(TooLarge(QString::fromUtf8("Die Eingabe")));
+    FOriginalSize = static_cast<int32_t>(n);
+    const qint64 c = Capacity(n);
+    QByteArray work(c + 1, '\0');
+    uLongf destLen = static_cast<uLongf>(c);
+    const int rc = compress2(reinterpret_cast<Bytef*>(work.data()), &destLen,
+                             reinterpret_cast<const Bytef*>(data), static_cast<uLong>(n), level);
+    if (rc == Z_OK) {
+        work.truncate(static_cast<qsizetype>(destLen));
+        out = std::move(work);
+        FCompressedSize = Clamp32(out.size());
+    }
+    return rc;
+}
+
+int clsZlibWrapper::DecompressBytes(const char* data, qint64 n, int32_t origSize, QByteArray& out)
+{
+    FOriginalSize = origSize;
+    FCompressedSize = Clamp32(n);
+    if (origSize < 0)
+        return Z_STREAM_ERROR;
+    const qint64 c = Capacity(origSize);
+    QByteArray work(c + 1, '\0');
+    uLongf destLen = static_cast<uLongf>(c);
+    const int rc = uncompress(reinterpret_cast<Bytef*>(work.data()), &destLen,
+                              reinterpret_cast<const Bytef*>(data), static_cast<uLong>(n));
+    if (rc == Z_OK) {
+        work.truncate(static_cast<qsizetype>(destLen));
+        out = std::move(work);
+    }
+    return rc;
+}
+
+int clsZlibWrapper::CompressByteArray(QByteArray& TheData, int16_t CompressionLevel)
+{
+    return CompressBytes(TheData.constData(), TheData.size(), CompressionLevel, TheData);
+}
+
+int clsZlibWrapper::DecompressByteArray(QByteArray& TheData, int32_t OrigSize)
+{
+    return DecompressBytes(TheData.constData(), TheData.size(), OrigSize, TheData);
+}
+
+int clsZlibWrapper::CompressString(std::string& TheString, int16_t CompressionLevel)
+{
+    QByteArray out;
+    const int rc = CompressBytes(TheString.data(), static_cast<qint64>(TheString.size()), CompressionLevel, out);
+    if (rc == Z_OK)
+        TheString.assign(out.constData(), static_cast<size_t>(out.size()));
+    return rc;
+}
+
+int clsZlibWrapper::DecompressString(std::string& TheString, int32_t OrigSize)
+{
+    QByteArray out;
+    const int rc = DecompressBytes(TheString.data(), static_cast<qint64>(TheString.size()), OrigSize, out);
+    if (rc == Z_OK)
+        TheString.assign(out.constData(), static_cast<size_t>(out.size()));
+    return rc;
+}
+
+int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FilePathOut, int16_t CompressionLevel)
+{
+    CheckPaths(FilePathIn, FilePathOut);
+    QFile src(FilePathIn);
+    OpenSource(src, FilePathIn);
+    const QString tooLarge = TooLarge(QString::fromUtf8("Die Quelldatei „%1“").arg(FilePathIn));
+    if (src.size() > MaxFileLength)
+        throw ZlibToolError(tooLarge);
+
+    DeflateStream z;
+    int rc = deflateInit(&z.s, CompressionLevel);
+    if (rc != Z_OK)
+        return rc;
+    z.live = true;
+
+    QSaveFile dst(FilePathOut);
+    OpenTarget(dst, FilePathOut);
+    // The length goes in front; it is written again at the end from the
+    // bytes actually read, in case the file changed since size() was taken.
+    const char placeholder[4] = {};
+    WriteAll(dst, placeholder, 4, FilePathOut);
+
+    // Output room for a whole chunk at once: with room to spare, deflate's
+    // block boundaries are those of one compress2 call over the whole file.
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z.s, static_cast<uLong>(FChunkSize))) + 64, Qt::Uninitialized);
+    QByteArray cur(FChunkSize, Qt::Uninitialized);
+    QByteArray next(FChunkSize, Qt::Uninitialized);
+    qint64 curLen = ReadFull(src, cur, FilePathIn);
+    qint64 total = 0;
+    qint64 streamLen = 0;
+    for (;;) {
+        // Read one chunk ahead so that Z_FINISH comes with the last data, as
+        // it does when compress2 sees the whole file in one call.
+        const qint64 nextLen = curLen == FChunkSize ? ReadFull(src, next, FilePathIn) : 0;
+        const bool last = nextLen == 0;
+        total += curLen;
+        if (total > MaxFileLength)
+            throw ZlibToolError(tooLarge);
+        z.s.next_in = reinterpret_cast<Bytef*>(cur.data());
+        z.s.avail_in = static_cast<uInt>(curLen);
+        const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.s.avail_out = static_cast<uInt>(out.size());
+            rc = deflate(&z.s, flush);
+            if (rc == Z_STREAM_ERROR)
+                return rc;
+            const qint64 produced = out.size() - z.s.avail_out;
+            WriteAll(dst, out.constData(), produced, FilePathOut);
+            streamLen += produced;
+        } while (z.s.avail_out == 0);
+        if (last)
+            break;
+        std::swap(cur, next);
+        curLen = nextLen;
+    }
+    src.close();
+
+    FOriginalSize = static_cast<int32_t>(total);
+    FCompressedSize = Clamp32(streamLen);
+    // compress2 would have failed here with its work buffer full.
+    if (streamLen > Capacity(total))
+        return Z_BUF_ERROR;
+
+    const quint32 len = static_cast<quint32>(total);
+    const char header[4] = {char(len & 0xFF), char((len >> 8) & 0xFF), char((len >> 16) & 0xFF), char(len >> 24)};
+    if (!dst.seek(0))
+        throw ZlibToolError(CannotWrite(FilePathOut));
+    WriteAll(dst, header, 4, FilePathOut);
+    CommitTarget(dst, FilePathOut);
+    return Z_OK;
+}
+
+int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& FilePathOut)
+{
+    CheckPaths(FilePathIn, FilePathOut);
+    QFile src(FilePathIn);
+    OpenSource(src, FilePathIn);
+    const qint64 fileLength = src.size();
+
+    QByteArray header(4, '\0');
+    const qint64 got = ReadFull(src, header, FilePathIn);
+    FCompressedSize = Clamp32(std::max<qint64>(fileLength - 4, 0));
+    if (got < 4) {
+        FOriginalSize = 0;
+        return Z_DATA_ERROR;
+    }
+    const auto b = [&](int i) { return static_cast<quint32>(static_cast<unsigned char>(header[i])); };
+    const int32_t storedLength = static_cast<int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
+    FOriginalSize = storedLength;
+    if (storedLength < 0)
+        return Z_DATA_ERROR;
+    // The most that uncompress would have written into its work buffer.
+    const qint64 capacity = Capacity(storedLength);
+
+    InflateStream z;
+    int rc = inflateInit(&z.s);
+    if (rc != Z_OK)
+        return rc;
+    z.live = true;
+
+    QSaveFile dst(FilePathOut);
+    OpenTarget(dst, FilePathOut);
+
+    QByteArray in(FChunkSize, Qt::Uninitialized);
+    QByteArray out(FChunkSize, Qt::Uninitialized);
+    qint64 written = 0;
+    bool eof = false;
+    z.s.avail_out = 0;
+    z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+    for (;;) {
+        if (z.s.avail_in == 0 && !eof) {
+            const qint64 n = ReadFull(src, in, FilePathIn);
+            eof = n < in.size();
+            z.s.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.s.avail_in = static_cast<uInt>(n);
+        }
+        if (z.s.avail_out == 0) {
+            const qint64 pending = reinterpret_cast<char*>(z.s.next_out) - out.data();
+            WriteAll(dst, out.constData(), pending, FilePathOut);
+            written += pending;
+            z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity - written));
+        }
+        rc = inflate(&z.s, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_OK)
+            continue;
+        if (rc == Z_BUF_ERROR) {
+            if (z.s.avail_in == 0 && !eof)
+                continue;
+            if (z.s.avail_out == 0 && written + (reinterpret_cast<char*>(z.s.next_out) - out.data()) < capacity)
+                continue;
+            // Stuck: either the input ended early (damaged) or the output
+            // reached the capacity, as uncompress reports it.
+            return z.s.avail_out > 0 ? Z_DATA_ERROR : Z_BUF_ERROR;
+        }
+        return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
+    }
+    WriteAll(dst, out.constData(), reinterpret_cast<char*>(z.s.next_out) - out.data(), FilePathOut);
+    src.close();
+    CommitTarget(dst, FilePathOut);
+    return Z_OK;
+}
