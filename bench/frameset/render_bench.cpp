@@ -1,0 +1,105 @@
+// Renders 10,000 frames of 32 by 32 in each view mode, and copies the same
+// number of pixel bytes with memcpy in the same run as the baseline.
+#include "frameset/child.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int Frames = 10000;
+constexpr int Side = 32;
+
+struct Fixture {
+    ChildHost host;
+    TEnvironment env;
+    TChild child{&host, &env, "bench"};
+    Fixture()
+    {
+        child.FFrameWidth = child.FFrameHeight = Side;
+        child.FNoInRow = 100;
+        child.FBorder = 4;
+        child.IDLB_Bitmaps.BeginUpdate();
+        for (int i = 0; i < Frames; ++i) {
+            auto frame = TXBitmap::CreateNamed(&child, QString::number(i));
+            frame->SetSize(Side, Side, 0xFF000000u | uint32_t(i));
+            const QString name = frame->FName;
+            child.IDLB_Bitmaps.Add(name, std::move(frame));
+        }
+        child.IDLB_Bitmaps.EndUpdate();
+        child.FFrameCount = Frames;
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture f;
+    return f;
+}
+
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> s;
+    return s;
+}
+
+void BM_MemcpyBaseline(benchmark::State& state)
+{
+    const size_t bytes = size_t(Frames) * Side * Side * 4;
+    std::vector<char> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_RenderView(benchmark::State& state)
+{
+    TChild& c = Shared().child;
+    c.FViewMode = uint8_t(state.range(0));
+    for (auto _ : state) {
+        c.RenderView();
+        benchmark::DoNotOptimize(c.Image.Pixels().data());
+    }
+    state.SetLabel(state.range(0) == 0 ? "uncropped" : state.range(0) == 1 ? "cropped" : "preview");
+}
+
+// Prints each mode's time as a multiple of the memcpy time of this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            Seconds()[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double base = Seconds()["BM_MemcpyBaseline"];
+        const char* names[] = {"uncropped", "cropped", "preview"};
+        for (int m = 0; m < 3; ++m) {
+            const double t = Seconds()["BM_RenderView/" + std::to_string(m)];
+            std::printf("ratio render %-9s / memcpy: %.2f (goal <= 3)\n", names[m], t / base);
+        }
+    }
+};
+}  // namespace
+
+BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "frameset/frame_list.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Texts(const FrameList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.Text(i);
+    return out;
+}
+
+std::unique_ptr<TXBitmap> Frame(const QString& name) { return TXBitmap::CreateNamed(nullptr, name); }
+
+void AddAll(FrameList& list, const QStringList& names)
+{
+    for (const QString& n : names)
+        list.Add(n, Frame(n));
+}
+}  // namespace
+
+TEST(FrameList, UnsortedAppendsAndSortedInsertsIgnoringCase)
+{
+    FrameList plain;
+    AddAll(plain, {"b", "A", "c"});
+    EXPECT_EQ(Texts(plain), QStringList({"b", "A", "c"}));
+
+    FrameList sorted;
+    sorted.SetSorted(true);
+    AddAll(sorted, {"b", "C", "a", "B"});
+    EXPECT_EQ(Texts(sorted), QStringList({"a", "b", "B", "C"}));
+}
+
+TEST(FrameList, SwitchingSortedOnResortsAndClearsSelection)
+{
+    FrameList list;
+    AddAll(list, {"walk2", "Walk1", "run"});
+    list.SetSelected(0, true);
+    list.SetSorted(true);
+    EXPECT_EQ(Texts(list), QStringList({"run", "Walk1", "walk2"}));
+    EXPECT_EQ(list.SelCount(), 0);
+    // Each row keeps its own frame.
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Frame(i)->FName, list.Text(i));
+    list.SetSorted(false);
+    list.Add("a", Frame("a"));
+    EXPECT_EQ(Texts(list), QStringList({"run", "Walk1", "walk2", "a"}));
+}
+
+TEST(FrameList, MovedRowsArriveUnselectedOthersKeepTheirFlag)
+{
+    FrameList list;
+    AddAll(list, {"0", "1", "2", "3"});
+    for (int i = 0; i < 4; ++i)
+        list.SetSelected(i, true);
+    list.Move(0, 3);
+    EXPECT_EQ(Texts(list), QStringList({"1", "2", "3", "0"}));
+    EXPECT_TRUE(list.Selected(0));
+    EXPECT_TRUE(list.Selected(2));
+    EXPECT_FALSE(list.Selected(3));
+
+    list.Insert(1, "new", Frame("new"));
+    EXPECT_EQ(list.Text(1), "new");
+    EXPECT_FALSE(list.Selected(1));
+    EXPECT_EQ(list.SelCount(), 3);
+}
+
+TEST(FrameList, TakeHandsOverTheFrameDeleteFreesIt)
+{
+    FrameList list;
+    AddAll(list, {"a", "b"});
+    TXBitmap* b = list.Frame(1);
+    QString text;
+    std::unique_ptr<TXBitmap> taken = list.Take(1, &text);
+    EXPECT_EQ(taken.get(), b);
+    EXPECT_EQ(text, "b");
+    EXPECT_EQ(list.Count(), 1);
+    list.Delete(0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FrameList, HitTestByRow)
+{
+    FrameList list;
+    AddAll(list, {"a", "b", "c"});
+    EXPECT_EQ(list.ItemAtY(0), 0);
+    EXPECT_EQ(list.ItemAtY(14), 0);
+    EXPECT_EQ(list.ItemAtY(15), 1);
+    EXPECT_EQ(list.ItemAtY(44), 2);
+    EXPECT_EQ(list.ItemAtY(45), -1);
+    EXPECT_EQ(list.ItemAtY(-1), -1);
+    EXPECT_EQ(list.ItemAtY(0, 2), 2);
+    EXPECT_EQ(list.ItemAtY(15, 2), -1);
+}
+
+TEST(FrameList, BatchedChangesNotifyOnce)
+{
+    FrameList list;
+    int calls = 0;
+    list.OnChanged = [&] { ++calls; };
+    list.Add("a", Frame("a"));
+    EXPECT_EQ(calls, 1);
+    list.BeginUpdate();
+    AddAll(list, {"b", "c", "d"});
+    list.Move(0, 2);
+    EXPECT_EQ(calls, 1);
+    list.EndUpdate();
+    EXPECT_EQ(calls, 2);
+}

@@ -1,0 +1,248 @@
+#include "frame_fixtures.h"
+
+#include "frameset/exception.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class Render : public ::testing::Test {
+protected:
+    ChildHost host;
+    TEnvironment env;
+    TChild child{&host, &env, "NONAME1"};
+};
+
+// True when every pixel of r in the view is white.
+bool AllWhite(const Bitmap& image, const TRect& r)
+{
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (image.Pixel(x, y) != Bitmap::White)
+                return false;
+    return true;
+}
+
+// The tile at (tx, ty) shows pixels (sx, sy).. of frame f, w by h of them.
+void ExpectTile(const Bitmap& image, int tx, int ty, int f, int sx, int sy, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(image.Pixel(tx + x, ty + y), Marked(f, sx + x, sy + y))
+                << "frame " << f << " at " << x << "," << y;
+}
+}  // namespace
+
+TEST_F(Render, NoFramesGiveOneWhitePixel)
+{
+    child.RenderView();
+    EXPECT_EQ(child.Image.Width(), 1);
+    EXPECT_EQ(child.Image.Height(), 1);
+    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);
+}
+
+TEST_F(Render, UncroppedLayoutSevenPerRow)
+{
+    AddMarkedFrames(child, 10, 32, 32);
+    child.RenderView();
+    ASSERT_EQ(child.Image.Width(), 224);
+    ASSERT_EQ(child.Image.Height(), 64);
+    for (int i = 0; i < 10; ++i)
+        ExpectTile(child.Image, 32 * (i % 7), 32 * (i / 7), i, 0, 0, 32, 32);
+    EXPECT_EQ(child.IDLB_Bitmaps.Frame(9)->FTileRect, (TRect{64, 32, 96, 64}));
+    EXPECT_TRUE(AllWhite(child.Image, TRect{96, 32, 224, 64}));
+}
+
+TEST_F(Render, ViewSizes)
+{
+    const struct {
+        int frames, perRow;
+        int width, height;
+    } cases[] = {{5, 7, 160, 32}, {7, 7, 224, 32}, {8, 7, 224, 64}, {3, 1, 32, 96}, {1, 7, 32, 32}};
+    for (const auto& c : cases) {
+        TChild fresh(&host, &env, "x");
+        AddMarkedFrames(fresh, c.frames, 32, 32);
+        fresh.FNoInRow = c.perRow;
+        fresh.RenderView();
+        EXPECT_EQ(fresh.Image.Width(), c.width) << c.frames << "/" << c.perRow;
+        EXPECT_EQ(fresh.Image.Height(), c.height) << c.frames << "/" << c.perRow;
+    }
+}
+
+TEST_F(Render, CroppedByBorder)
+{
+    AddMarkedFrames(child, 10, 32, 32);
+    child.FBorder = 4;
+    child.SetViewMode(1);
+    ASSERT_EQ(child.Image.Width(), 7 * 24);
+    ASSERT_EQ(child.Image.Height(), 2 * 24);
+    for (int i = 0; i < 10; ++i)
+        ExpectTile(child.Image, 24 * (i % 7), 24 * (i / 7), i, 4, 4, 24, 24);
+}
+
+TEST_F(Render, CroppedByRectangle)
+{
+    AddMarkedFrames(child, 3, 32, 32);
+    child.FUseBorder = false;
+    child.FCropX = 8;
+    child.FCropY = 8;
+    child.FCropWidth = 16;
+    child.FCropHeight = 16;
+    child.SetViewMode(1);
+    ASSERT_EQ(child.Image.Width(), 48);
+    ASSERT_EQ(child.Image.Height(), 16);
+    for (int i = 0; i < 3; ++i)
+        ExpectTile(child.Image, 16 * i, 0, i, 8, 8, 16, 16);
+}
+
+TEST_F(Render, DefaultRectangleGivesOnePixelTiles)
+{
+    AddMarkedFrames(child, 7, 32, 32);
+    child.FUseBorder = false;  // explicit values are still 0, 0, 1, 1
+    child.SetViewMode(1);
+    ASSERT_EQ(child.Image.Width(), 7);
+    ASSERT_EQ(child.Image.Height(), 1);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(child.Image.Pixel(i, 0), Marked(i, 0, 0));
+}
+
+TEST_F(Render, PreviewOutlinesToggleWithoutResidue)
+{
+    AddMarkedFrames(child, 10, 32, 32);
+    child.FBorder = 4;
+    child.RenderView();
+    const Bitmap plain = child.Image;
+
+    child.SetViewMode(2);
+    const Bitmap preview = child.Image;
+    EXPECT_NE(preview, plain);
+    // Outline lies on the inner edge of (4,4)-(28,28) in every tile; the
+    // pixels inside it and outside it are untouched.
+    for (int i = 0; i < 10; ++i) {
+        const int tx = 32 * (i % 7), ty = 32 * (i / 7);
+        bool onEdge = false;
+        for (int x = 4; x < 28; ++x)
+            onEdge |= preview.Pixel(tx + x, ty + 4) != plain.Pixel(tx + x, ty + 4);
+        EXPECT_TRUE(onEdge) << "no outline in tile " << i;
+        EXPECT_EQ(preview.Pixel(tx + 3, ty + 3), plain.Pixel(tx + 3, ty + 3));
+        EXPECT_EQ(preview.Pixel(tx + 16, ty + 16), plain.Pixel(tx + 16, ty + 16));
+        EXPECT_EQ(preview.Pixel(tx + 28, ty + 28), plain.Pixel(tx + 28, ty + 28));
+    }
+    // A full rebuild in preview mode draws exactly one outline per tile.
+    child.RenderView();
+    EXPECT_EQ(child.Image, preview);
+
+    child.SetViewMode(0);
+    EXPECT_EQ(child.Image, plain);
+}
+
+TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
+{
+    AddMarkedFrames(child, 1, 32, 32);
+    AddMarkedFrames(child, 1, 40, 40);  // set size stays 32 by 32
+    AddMarkedFrames(child, 1, 32, 32);
+    child.RenderView();
+    EXPECT_EQ(child.Image.Width(), 96);
+    EXPECT_EQ(child.IDLB_Bitmaps.Frame(1)->FTileRect, (TRect{40, 0, 80, 40}));
+    EXPECT_EQ(child.Image.Pixel(40, 0), Marked(1, 0, 0));
+    EXPECT_EQ(child.Image.Pixel(64, 31), Marked(2, 0, 31));  // frame 2 drawn last, on top
+
+    child.FBorder = 4;
+    child.SetViewMode(1);
+    const TRect tile = child.IDLB_Bitmaps.Frame(1)->FTileRect;
+    EXPECT_EQ(tile, (TRect{24, 0, 48, 24}));
+    EXPECT_EQ(child.Image.Pixel(24, 0), Marked(1, 4, 4));  // (4,4)-(36,36) scaled into 24 by 24
+}
+
+TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
+{
+    AddMarkedFrames(child, 4, 16, 16);
+    child.FBorder = 8;  // 2 * border == frame width: no area
+    child.SetViewMode(1);
+    EXPECT_EQ(child.Image.Width(), 1);
+    EXPECT_EQ(child.Image.Height(), 1);
+    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);
+
+    child.FBorder = 12;  // negative size
+    child.RenderView();
+    EXPECT_EQ(child.Image.Width(), 1);
+
+    // A rectangle reaching outside the frame shows white beyond the frame.
+    child.FUseBorder = false;
+    child.FCropX = 12;
+    child.FCropY = -2;
+    child.FCropWidth = 8;
+    child.FCropHeight = 4;
+    child.RenderView();
+    ASSERT_EQ(child.Image.Width(), 32);
+    ASSERT_EQ(child.Image.Height(), 4);
+    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);       // y = -2
+    EXPECT_EQ(child.Image.Pixel(0, 2), Marked(0, 12, 0));    // y = 0
+    EXPECT_EQ(child.Image.Pixel(4, 2), Bitmap::White);       // x = 16
+    child.SetViewMode(2);  // outlines reaching outside every tile
+    child.SetViewMode(0);
+}
+
+TEST_F(Render, PerRowBelowOneIsTreatedAsOne)
+{
+    AddMarkedFrames(child, 3, 8, 8);
+    for (int perRow : {0, -5}) {
+        child.FNoInRow = perRow;
+        child.RenderView();
+        EXPECT_EQ(child.Image.Width(), 8);
+        EXPECT_EQ(child.Image.Height(), 24);
+    }
+}
+
+TEST_F(Render, AbsurdCropSizeIsRefusedNotAllocated)
+{
+    AddMarkedFrames(child, 7, 8, 8);
+    child.FUseBorder = false;
+    child.FCropWidth = 1 << 20;
+    child.FCropHeight = 1 << 20;
+    child.RenderView();
+    EXPECT_THROW(child.SetViewMode(1), Exception);
+    // Nothing was allocated: the view keeps its last picture.
+    EXPECT_EQ(child.Image.Width(), 56);
+    EXPECT_EQ(child.Image.Height(), 8);
+}
+
+TEST_F(Render, ExportWritesCroppedViewWithoutOutlinesAndKeepsPreview)
+{
+    QTemporaryDir dir;
+    AddMarkedFrames(child, 10, 32, 32);
+    child.FBorder = 4;
+    child.RenderView();
+    child.SetViewMode(2);
+    const Bitmap preview = child.Image;
+
+    const QString path = dir.filePath("sheet.bmp");
+    child.ExportImage(path);
+    EXPECT_EQ(child.FViewMode, 2);
+    EXPECT_EQ(child.Image, preview);
+
+    Bitmap written;
+    written.LoadFromFile(path);
+    ASSERT_EQ(written.Width(), 7 * 24);
+    ASSERT_EQ(written.Height(), 2 * 24);
+    for (int i = 0; i < 10; ++i)
+        ExpectTile(written, 24 * (i % 7), 24 * (i / 7), i, 4, 4, 24, 24);
+}
+
+TEST_F(Render, FailedExportRestoresTheViewAndReportsTheFile)
+{
+    AddMarkedFrames(child, 2, 8, 8);
+    child.RenderView();
+    child.SetViewMode(2);
+    const Bitmap preview = child.Image;
+    const QString path = "/nonexistent-folder/x.bmp";
+    try {
+        child.ExportImage(path);
+        FAIL() << "export to a missing folder succeeded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + path);
+    }
+    EXPECT_EQ(child.FViewMode, 2);
+    EXPECT_EQ(child.Image, preview);
+}
