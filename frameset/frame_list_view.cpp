@@ -1,0 +1,175 @@
+#include "frameset/frame_list_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Every row exactly FrameList::RowHeight high, whatever the font says.
+class TRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(FrameList::RowHeight);
+        return size;
+    }
+};
+
+}  // namespace
+
+void TFrameListModel::SetList(const FrameList* list)
+{
+    beginResetModel();
+    FList = list;
+    endResetModel();
+}
+
+void TFrameListModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TFrameListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !FList)
+        return 0;
+    return FList->Count();
+}
+
+QVariant TFrameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!FList || !index.isValid() || index.row() >= FList->Count())
+        return {};
+    if (role == Qt::DisplayRole)
+        return FList->Text(index.row());
+    return {};
+}
+
+TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new TFrameListModel(this))
+{
+    setObjectName("IDLB_Bitmaps");
+    QFont font("Comic Sans MS");
+    font.setPointSize(8);
+    setFont(font);
+    setItemDelegate(new TRowDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setModel(FModel);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameListView::SelectionChanged);
+}
+
+TFrameListView::~TFrameListView() { SetList(nullptr); }
+
+void TFrameListView::SetList(FrameList* list)
+{
+    if (FList)
+        FList->OnChanged = FPreviousOnChanged;
+    FPreviousOnChanged = nullptr;
+    FList = list;
+    FModel->SetList(list);
+    if (FList) {
+        FPreviousOnChanged = FList->OnChanged;
+        FList->OnChanged = [this] {
+            if (FPreviousOnChanged)
+                FPreviousOnChanged();
+            // A change written back from this view is already on screen;
+            // resetting now would break the click that made it.
+            if (!FSyncing)
+                Refresh();
+        };
+        Refresh();
+    }
+}
+
+void TFrameListView::Refresh()
+{
+    const bool wasSyncing = FSyncing;
+    FSyncing = true;
+    const int scroll = verticalScrollBar()->value();
+    const int current = currentIndex().row();
+    FModel->Reset();
+    if (FList) {
+        QItemSelection selection;
+        const int n = FList->Count();
+        for (int i = 0; i < n;) {
+            if (!FList->Selected(i)) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < n && FList->Selected(j + 1))
+                ++j;
+            selection.select(FModel->index(i), FModel->index(j));
+            i = j + 1;
+        }
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (current >= 0 && current < n)
+            selectionModel()->setCurrentIndex(FModel->index(current), QItemSelectionModel::NoUpdate);
+    }
+    verticalScrollBar()->setValue(scroll);
+    FSyncing = wasSyncing;
+}
+
+void TFrameListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSyncing || !FList)
+        return;
+    FSyncing = true;
+    FList->BeginUpdate();
+    for (const QItemSelectionRange& range : deselected)
+        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
+            FList->SetSelected(i, false);
+    for (const QItemSelectionRange& range : selected)
+        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
+            FList->SetSelected(i, true);
+    FList->EndUpdate();
+    FSyncing = false;
+    if (OnUserSelection)
+        OnUserSelection();
+}
+
+void TFrameListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (OnDeleteKey)
+            OnDeleteKey();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+// The right button belongs to moving frames, not to selecting them.
+void TFrameListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void TFrameListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "frameset/frame_list.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <functional>
+
+// Rows of a FrameList for Qt's item views. Holds no state of its own: the
+// FrameList is the truth, and Reset re-reads it.
+class TFrameListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TFrameListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void SetList(const FrameList* list);
+    const FrameList* List() const { return FList; }
+    void Reset();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const FrameList* FList = nullptr;
+};
+
+// The frame list control of a frame-set window: a multi-selection list,
+// rows 15 pixels high. The selection lives in the FrameList; the view
+// mirrors it after every change and writes the user's changes back.
+class TFrameListView : public QListView {
+    Q_OBJECT
+public:
+    explicit TFrameListView(QWidget* parent = nullptr);
+    ~TFrameListView() override;
+
+    // Binds the view to a list (or none). Chains into list->OnChanged.
+    void SetList(FrameList* list);
+    FrameList* List() const { return FList; }
+
+    // Re-reads rows and selection, keeping the scroll position.
+    void Refresh();
+
+    // The user changed the selection (click, keys, rubber band).
+    std::function<void()> OnUserSelection;
+    // The Delete key was pressed in the list.
+    std::function<void()> OnDeleteKey;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+    FrameList* FList = nullptr;
+    TFrameListModel* FModel;
+    std::function<void()> FPreviousOnChanged;
+    bool FSyncing = false;
+};
