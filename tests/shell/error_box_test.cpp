@@ -1,0 +1,106 @@
+// The default error box and the one exception edge. These tests need the
+// program's own application object, so this file brings its own main();
+// the shared test main in quarn_test_main is then not linked in.
+
+#include "frameset/child.h"
+#include "frameset/exception.h"
+#include "shell/application.h"
+#include "shell/main_window.h"
+#include "tests/support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Cannot open file /tmp/a.bmp", "Cannot open file /tmp/a.bmp."},
+        {"List index out of bounds (3)", "List index out of bounds (3)"},  // ')' sorts before '.'
+        {"Unknown file extension.", "Unknown file extension."},
+        {"Stop!", "Stop!"},
+        {"minus-", "minus-"},  // '-' is just below '.'
+        {"slash/", "slash/."},  // '/' is just above '.'
+        {"value 7", "value 7."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(message), shown) << message.toStdString();
+}
+
+class ErrorEdgeTest : public ::testing::Test {
+protected:
+    ErrorEdgeTest() : scoped(&dialogs) {}
+
+    ScriptedDialogs dialogs;
+    ScopedDialogs scoped;
+};
+
+TEST_F(ErrorEdgeTest, FailingCommandShowsTheBoxAndTheProgramGoesOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("missing.qrn");
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    // Open a project that is not there, clicked as a user would: the load
+    // fails inside the command and the exception reaches the edge.
+    dialogs.FileAnswers = {{true, {missing}}};
+    QTest::mouseClick(form.ToolBar1->widgetForAction(form.IDTB_Open), Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Title, "Quarn 2.0");
+    EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::Error);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains(missing)) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith('.'));
+    EXPECT_FALSE(dialogs.Messages[0].Text.endsWith(".."));
+    // The window made before the failing load stays open.
+    EXPECT_EQ(form.Children().size(), 1u);
+
+    // The next command runs as usual.
+    form.Environment().AutomaticLoadOnNew = false;
+    QTest::mouseClick(form.ToolBar1->widgetForAction(form.ToolButton1), Qt::LeftButton);
+    EXPECT_EQ(form.Children().size(), 2u);
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    for (TChild* c : form.Children())
+        c->FModified = false;
+}
+
+TEST_F(ErrorEdgeTest, ForeignExceptionsAndLaterEventsAreHandledToo)
+{
+    QObject receiver;
+    bool laterRan = false;
+    QTimer::singleShot(0, &receiver, [] { throw std::runtime_error("Out of memory"); });
+    QTimer::singleShot(0, &receiver, [] { throw EInvalidChild("Could not update data since there is no active child"); });
+    QTimer::singleShot(5, &receiver, [&] { laterRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(laterRan, 2000);
+
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Out of memory.");
+    EXPECT_EQ(dialogs.Messages[1].Text, "Could not update data since there is no active child.");
+    EXPECT_EQ(dialogs.Messages[1].Title, "Quarn 2.0");
+}
+
+TEST_F(ErrorEdgeTest, ApplicationTitleIsTheDisplayName)
+{
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quarn 2.0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

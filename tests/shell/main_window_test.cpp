@@ -1,0 +1,427 @@
+#include "frameset/child.h"
+#include "frameset/childwin.h"
+#include "shell/main_window.h"
+#include "tests/support/scripted_dialogs.h"
+#include "toolbox/utoolbox.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// n frames of w by h, as an add would leave them.
+void AddFrames(TChild& child, int n, int w = 8, int h = 6)
+{
+    if (child.FFrameCount == 0) {
+        child.FFrameWidth = w;
+        child.FFrameHeight = h;
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString("frame%1").arg(child.FFrameCount);
+        auto frame = TXBitmap::CreateNamed(&child, name);
+        frame->SetSize(w, h, 0xFF3366CCu);
+        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        ++child.FFrameCount;
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() : scoped(&dialogs)
+    {
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+    }
+    ~MainWindowTest() override
+    {
+        // Nothing asks questions while the fixture tears down.
+        for (TChild* c : form.Children())
+            c->FModified = false;
+    }
+
+    void Activate(TChild* child)
+    {
+        form.MdiArea()->setActiveSubWindow(form.FrameOf(child));
+        form.UpdateMenuItems();
+    }
+
+    std::vector<QString> MenuTitles() const
+    {
+        std::vector<QString> titles;
+        for (QMenu* m : form.MenuBarMenus())
+            titles.push_back(m->title());
+        return titles;
+    }
+
+    ScriptedDialogs dialogs;
+    ScopedDialogs scoped;
+    TMainForm form;
+};
+
+TEST_F(MainWindowTest, StartsWithCaptionAndTheEnabledStatesOfTheTables)
+{
+    EXPECT_EQ(form.windowTitle(), "Quarn version 2.00");
+    // Before UpdateMenuItems first runs only the Tools menu's Toolbox item
+    // differs from its tool button.
+    TMainForm fresh;
+    EXPECT_TRUE(fresh.IDMI_Toolbox->isEnabled());
+    EXPECT_FALSE(fresh.IDTB_Toolbox->isEnabled());
+    for (QAction* a : {fresh.IDMB_New, fresh.IDMB_Open, fresh.IDMI_Import, fresh.IDMB_Exit, fresh.asdf,
+                       fresh.IDMI_EnvironmentOptions, fresh.IDMI_Help, fresh.IDMI_Hints, fresh.IDMB_About,
+                       fresh.ToolButton1, fresh.IDTB_Open, fresh.IDTB_About})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {fresh.IDMB_Add, fresh.IDMB_Save, fresh.IDMB_SaveAs, fresh.IDMB_SaveAll, fresh.IDMB_Export,
+                       fresh.IDMB_Cascade, fresh.IDMB_TileV, fresh.IDMB_TileH, fresh.IDMB_Arrange,
+                       fresh.IDMB_Minimize, fresh.IDTB_Add, fresh.IDTB_Save, fresh.IDTB_Animate})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    EXPECT_EQ(fresh.IDMB_New->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(fresh.IDMB_Add->shortcut(), QKeySequence("Ctrl+A"));
+    EXPECT_EQ(fresh.IDMB_Export->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_TRUE(fresh.IDMB_SaveAs->shortcut().isEmpty());
+    EXPECT_EQ(fresh.IDTB_About->statusTip(), "About Quarn...");
+    EXPECT_TRUE(fresh.ToolButton1->statusTip().isEmpty());
+}
+
+// The enabled states and status bar texts of UpdateMenuItems, one row per
+// situation.
+struct MenuCase {
+    const char* Name;
+    std::function<void(TMainForm&)> Setup;
+    bool Add, Save, Animate, SaveAll, Window;
+    std::vector<QString> Panels;
+};
+
+class UpdateMenuItemsTable : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<MenuCase>& MenuCases()
+{
+    static const std::vector<MenuCase> cases = {
+        {"no child", [](TMainForm&) {}, false, false, false, false, false, {"", "", "", "", ""}},
+        {"zero frames", [](TMainForm& f) { f.CreateChild("NONAME1"); }, true, false, false, false, true,
+         {"", "NONAME1", "", "", ""}},
+        {"one frame",
+         [](TMainForm& f) {
+             TChild* c = f.CreateChild("NONAME1");
+             AddFrames(*c, 1, 16, 12);
+             c->FModified = true;
+         },
+         true, true, false, true, true,
+         {"Modified", "NONAME1", "Nr of bitmaps: 1", "Bitmap Width: 16", "Bitmap Height: 12"}},
+        {"two frames",
+         [](TMainForm& f) {
+             TChild* c = f.CreateChild("walk");
+             AddFrames(*c, 2, 32, 24);
+         },
+         true, false, true, false, true,
+         {"", "walk", "Nr of bitmaps: 2", "Bitmap Width: 32", "Bitmap Height: 24"}},
+        {"import pending, not modified",
+         [](TMainForm& f) {
+             TChild* c = f.CreateChild("NONAME1");
+             c->FImportPending = true;
+         },
+         false, false, false, false, true, {"", "", "", "", ""}},
+        {"import pending, modified",
+         [](TMainForm& f) {
+             TChild* c = f.CreateChild("NONAME1");
+             AddFrames(*c, 3, 5, 7);
+             c->FModified = true;
+             c->FImportPending = true;
+         },
+         false, true, true, true, true, {"", "", "Nr of bitmaps: 3", "Bitmap Width: 5", "Bitmap Height: 7"}},
+        {"only the inactive child modified",
+         [](TMainForm& f) {
+             TChild* a = f.CreateChild("NONAME1");
+             a->FModified = true;
+             f.CreateChild("NONAME2");
+         },
+         true, false, false, true, true, {"", "NONAME2", "", "", ""}},
+    };
+    return cases;
+}
+
+TEST_P(UpdateMenuItemsTable, EnabledStatesAndPanels)
+{
+    const MenuCase& c = MenuCases()[size_t(GetParam())];
+    SCOPED_TRACE(c.Name);
+    c.Setup(form);
+    form.UpdateMenuItems();
+
+    for (QAction* a : {form.IDTB_Add, form.IDMB_Add, form.IDTB_Toolbox, form.IDMI_Toolbox, form.IDMB_SaveAs,
+                       form.IDMB_Export})
+        EXPECT_EQ(a->isEnabled(), c.Add) << a->text().toStdString();
+    EXPECT_EQ(form.IDMB_Save->isEnabled(), c.Save);
+    EXPECT_EQ(form.IDTB_Save->isEnabled(), c.Save);
+    EXPECT_EQ(form.IDTB_Animate->isEnabled(), c.Animate);
+    EXPECT_EQ(form.IDMB_SaveAll->isEnabled(), c.SaveAll);
+    for (QAction* a : {form.IDMB_Cascade, form.IDMB_TileV, form.IDMB_TileH, form.IDMB_Arrange, form.IDMB_Minimize})
+        EXPECT_EQ(a->isEnabled(), c.Window) << a->text().toStdString();
+    // Never disabled.
+    for (QAction* a : {form.IDMB_New, form.IDMB_Open, form.IDMI_Import, form.IDMB_Exit, form.asdf,
+                       form.IDMI_EnvironmentOptions, form.IDMI_Help, form.IDMI_Hints, form.IDMB_About})
+        EXPECT_TRUE(a->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form.PanelText(i), c.Panels[size_t(i)]) << "panel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateMenuItemsTable, ::testing::Range(0, int(MenuCases().size())),
+                         [](const auto& info) {
+                             std::string name = MenuCases()[size_t(info.param)].Name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST_F(MainWindowTest, ActiveChildFollowsTheWindowSystemAndClosingEmptiesThePanels)
+{
+    TChild* a = form.CreateChild("NONAME1");
+    EXPECT_EQ(form.ActiveChild(), a);
+    TChild* b = form.CreateChild("NONAME2");
+    EXPECT_EQ(form.ActiveChild(), b);
+    Activate(a);
+    EXPECT_EQ(form.ActiveChild(), a);
+    EXPECT_EQ(form.PanelText(1), "NONAME1");
+
+    form.CloseChild(a);
+    EXPECT_EQ(form.ActiveChild(), b);
+    EXPECT_EQ(form.PanelText(1), "NONAME2");
+    form.CloseChild(b);
+    EXPECT_EQ(form.ActiveChild(), nullptr);
+    EXPECT_TRUE(form.Children().empty());
+    EXPECT_EQ(form.PanelText(1), "");
+    EXPECT_FALSE(form.IDMB_Cascade->isEnabled());
+}
+
+TEST_F(MainWindowTest, ChildOrderIsTheOrderOfMostRecentActivation)
+{
+    TChild* a = form.CreateChild("A");
+    TChild* b = form.CreateChild("B");
+    TChild* c = form.CreateChild("C");
+    EXPECT_EQ(form.Children(), (std::vector<TChild*>{c, b, a}));
+    Activate(a);
+    EXPECT_EQ(form.Children(), (std::vector<TChild*>{a, c, b}));
+    Activate(b);
+    EXPECT_EQ(form.Children(), (std::vector<TChild*>{b, a, c}));
+    form.CloseChild(a);
+    EXPECT_EQ(form.Children(), (std::vector<TChild*>{b, c}));
+}
+
+TEST_F(MainWindowTest, ActiveChildsMenuStandsAfterFileAndBeforeGroupThirty)
+{
+    const std::vector<QString> plain{"&File", "&Window", "&Tools", "&Help"};
+    EXPECT_EQ(MenuTitles(), plain);
+
+    TChild* a = form.CreateChild("A");
+    const std::vector<QString> merged{"&File", "&Tools", "&Window", "&Tools", "&Help"};
+    EXPECT_EQ(MenuTitles(), merged);
+    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(a)->ChildMenu());
+    EXPECT_EQ(form.MenuBarMenus()[3], form.MenuItem4);
+
+    // Only the active child's menu is merged.
+    TChild* b = form.CreateChild("B");
+    EXPECT_EQ(MenuTitles(), merged);
+    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(b)->ChildMenu());
+    Activate(a);
+    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(a)->ChildMenu());
+
+    form.CloseChild(a);
+    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(b)->ChildMenu());
+    form.CloseChild(b);
+    EXPECT_EQ(MenuTitles(), plain);
+}
+
+TEST_F(MainWindowTest, WindowMenuListsTheOpenWindowsWithTheActiveOneChecked)
+{
+    form.CreateChild("NONAME1");
+    form.CreateChild("NONAME2");
+    emit form.Window1->aboutToShow();
+    std::map<QString, bool> listed;
+    for (QAction* a : form.Window1->actions())
+        if (a->isCheckable())
+            listed[a->text()] = a->isChecked();
+    EXPECT_EQ(listed, (std::map<QString, bool>{{"&1 NONAME1", false}, {"&2 NONAME2", true}}));
+}
+
+TEST_F(MainWindowTest, AnimateKeepsItsPressedLookAcrossChildren)
+{
+    TChild* a = form.CreateChild("A");
+    AddFrames(*a, 3);
+    TChild* b = form.CreateChild("B");
+    AddFrames(*b, 2);
+    Activate(a);
+    ASSERT_TRUE(form.IDTB_Animate->isEnabled());
+
+    form.IDTB_Animate->trigger();
+    EXPECT_TRUE(a->FAnimating);
+    EXPECT_TRUE(form.IDTB_Animate->isChecked());
+
+    Activate(b);
+    EXPECT_TRUE(form.IDTB_Animate->isChecked());  // nothing but a click changes it
+    form.IDTB_Animate->trigger();  // starts B, whose animation was stopped
+    EXPECT_TRUE(b->FAnimating);
+    EXPECT_TRUE(form.IDTB_Animate->isChecked());
+    form.IDTB_Animate->trigger();
+    EXPECT_FALSE(b->FAnimating);
+    EXPECT_FALSE(form.IDTB_Animate->isChecked());
+    EXPECT_TRUE(a->FAnimating);
+    a->SetAnimating(false);
+}
+
+TEST_F(MainWindowTest, TileCommandsArrangeSideBySideThenOneAboveTheOther)
+{
+    form.resize(900, 700);
+    QTest::qWait(20);
+    TChild* a = form.CreateChild("A");
+    TChild* b = form.CreateChild("B");
+    const QRect area = form.MdiArea()->viewport()->rect();
+
+    form.IDMB_TileV->trigger();
+    QRect ra = form.FrameOf(a)->geometry(), rb = form.FrameOf(b)->geometry();
+    EXPECT_EQ(ra.top(), rb.top());
+    EXPECT_EQ(ra.height(), area.height());
+    EXPECT_EQ(ra.width() + rb.width(), area.width());
+    EXPECT_FALSE(ra.intersects(rb));
+
+    form.IDMB_TileH->trigger();
+    ra = form.FrameOf(a)->geometry();
+    rb = form.FrameOf(b)->geometry();
+    EXPECT_EQ(ra.left(), rb.left());
+    EXPECT_EQ(ra.width(), area.width());
+    EXPECT_EQ(ra.height() + rb.height(), area.height());
+    EXPECT_FALSE(ra.intersects(rb));
+}
+
+TEST_F(MainWindowTest, MinimizeAllMinimizesEveryChild)
+{
+    for (const char* name : {"A", "B", "C"})
+        form.CreateChild(name);
+    form.IDMB_Minimize->trigger();
+    for (TChild* c : form.Children())
+        EXPECT_TRUE(form.FrameOf(c)->isMinimized());
+    EXPECT_EQ(form.Children().size(), 3u);
+}
+
+TEST_F(MainWindowTest, ShutdownWithOneChildAnsweredCancelKeepsTheProgramRunning)
+{
+    QSignalSpy shutdown(&form, &TMainForm::ShutdownComplete);
+    TChild* first = form.CreateChild("NONAME1");
+    first->FModified = true;
+    TChild* second = form.CreateChild("NONAME2");
+    second->FModified = true;
+    // The last in the child order is asked first.
+    dialogs.Answers = {TModalResult::Cancel, TModalResult::No};
+
+    EXPECT_FALSE(form.close());
+
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[0].Text, "Do you want to save changes to NONAME1?");
+    EXPECT_EQ(dialogs.Messages[1].Text, "Do you want to save changes to NONAME2?");
+    EXPECT_EQ(form.Children(), std::vector<TChild*>{first});
+    EXPECT_TRUE(first->FModified);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(shutdown.count(), 0);
+
+    // Asked again, the window closes and the program may end.
+    dialogs.Answers = {TModalResult::No};
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(form.Children().empty());
+    EXPECT_EQ(shutdown.count(), 1);
+}
+
+TEST_F(MainWindowTest, CloseAllSavesTheWindowBeingClosedNotTheActiveOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TChild* inactive = form.CreateChild("NONAME1");
+    AddFrames(*inactive, 2);
+    inactive->SetFileName(dir.filePath("inactive.qrn"));
+    inactive->FModified = true;
+    TChild* active = form.CreateChild("NONAME2");
+    AddFrames(*active, 2);
+    active->SetFileName(dir.filePath("active.qrn"));
+    active->FModified = true;
+    ASSERT_EQ(form.ActiveChild(), active);
+
+    // The inactive window is asked first: Yes saves it; Cancel keeps the
+    // active one open and unsaved.
+    dialogs.Answers = {TModalResult::Yes, TModalResult::Cancel};
+    EXPECT_FALSE(form.close());
+
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("inactive.qrn")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("active.qrn")));
+    EXPECT_EQ(form.Children(), std::vector<TChild*>{active});
+    EXPECT_TRUE(active->FModified);
+    EXPECT_EQ(form.ActiveChild(), active);
+}
+
+TEST_F(MainWindowTest, CloseAllOffersSaveAsForAnUnnamedWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TChild* unnamed = form.CreateChild("NONAME1");
+    AddFrames(*unnamed, 2);
+    unnamed->FModified = true;
+    dialogs.Answers = {TModalResult::Yes};
+    dialogs.FileAnswers = {{true, {dir.filePath("saved.qrn")}}};
+
+    EXPECT_TRUE(form.close());
+
+    ASSERT_EQ(dialogs.FileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs.FileRequests[0].Save);
+    EXPECT_EQ(dialogs.FileRequests[0].Options.FileName, "NONAME1");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("saved.qrn")));
+    EXPECT_TRUE(form.Children().empty());
+}
+
+TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
+{
+    // Parented to the main window, which outlives every use of it.
+    TToolBox& toolbox = *new TToolBox(&form);
+    form.SetToolBox(&toolbox);
+    TChild* a = form.CreateChild("A");
+    EXPECT_EQ(toolbox.FChild, a);
+    form.IDTB_Toolbox->trigger();
+    EXPECT_TRUE(toolbox.isVisible());
+
+    // While an import is pending the toolbox keeps the window it had.
+    TChild* importing = form.CreateChild("B");
+    EXPECT_EQ(toolbox.FChild, importing);
+    importing->FImportPending = true;
+    Activate(a);
+    EXPECT_EQ(toolbox.FChild, a);
+    Activate(importing);
+    EXPECT_EQ(form.ActiveChild(), importing);
+    EXPECT_EQ(toolbox.FChild, a);
+    EXPECT_TRUE(toolbox.isVisible());
+
+    // The window it names goes away during the import: it is forgotten.
+    form.CloseChild(a);
+    EXPECT_NE(toolbox.FChild, a);
+
+    form.CloseChild(importing);
+    EXPECT_FALSE(toolbox.isVisible());
+}
+
+TEST_F(MainWindowTest, ToolboxAlwaysOnTopPutsItOnTopWhenShown)
+{
+    // Parented to the main window, which outlives every use of it.
+    TToolBox& toolbox = *new TToolBox(&form);
+    form.SetToolBox(&toolbox);
+    form.CreateChild("A");
+    form.Environment().ToolboxAlwaysOnTop = true;
+    form.IDTB_Toolbox->trigger();
+    EXPECT_TRUE(toolbox.StayOnTop());
+    EXPECT_TRUE(toolbox.Stayontop->isChecked());
+}
+
+}  // namespace
