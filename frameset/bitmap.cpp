@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Rectangle edges may lie anywhere in the 32-bit range, so all clipping and
@@ -32,6 +36,25 @@ int64_t ScaledIndex(int64_t srcBegin, int64_t i, int64_t srcLen, int64_t dstLen)
 
 constexpr uint32_t ColourBits = 0x00FFFFFFu;
 
+// Room for `count` pixels, none of them touched yet. Large images ask for
+// huge pages: faulting in 4 KiB pages one by one costs more than decoding
+// or rendering the whole image.
+std::vector<uint32_t> ReservePixels(size_t count)
+{
+    std::vector<uint32_t> pixels;
+    pixels.reserve(count);
+#ifdef __linux__
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(pixels.data());
+    const uintptr_t end = begin + count * sizeof(uint32_t);
+    const uintptr_t first = (begin + Huge - 1) & ~(Huge - 1);
+    const uintptr_t last = end & ~(Huge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint; failure is harmless
+#endif
+    return pixels;
+}
+
 } // namespace
 
 Bitmap::Bitmap(int width, int height, uint32_t fill)
@@ -43,7 +66,26 @@ void Bitmap::SetSize(int width, int height, uint32_t fill)
 {
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
-    FPixels.assign(size_t(FWidth) * size_t(FHeight), fill);
+    const size_t count = size_t(FWidth) * size_t(FHeight);
+    if (count > FPixels.capacity())
+        FPixels = ReservePixels(count);
+    FPixels.assign(count, fill);
+}
+
+Bitmap Bitmap::FromRows(int width, int height, const std::function<void(int y, uint32_t* row)>& fillRow)
+{
+    Bitmap image;
+    image.FWidth = std::max(width, 0);
+    image.FHeight = std::max(height, 0);
+    const size_t w = size_t(image.FWidth);
+    image.FPixels = ReservePixels(w * size_t(image.FHeight));
+    for (int y = 0; y < image.FHeight && w > 0; ++y) {
+        // Growing by one row zeroes only that row, which is still in cache
+        // when fillRow overwrites it.
+        image.FPixels.resize(image.FPixels.size() + w);
+        fillRow(y, image.FPixels.data() + size_t(y) * w);
+    }
+    return image;
 }
 
 void Bitmap::CopyRect(const TRect& dst, const Bitmap& src, const TRect& srcRect)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Pixel image, 0xAARRGGBB per pixel, rows top-down. Stands in for the
@@ -52,6 +53,11 @@ public:
     std::vector<uint8_t> SaveToBytes() const;              // a complete BMP file
 
     bool operator==(const Bitmap&) const = default;
+
+    // Builds an image row by row, top row first, without filling it in
+    // advance: fillRow(y, row) must set all `width` pixels of row y. For
+    // decoders, which would otherwise write every pixel twice.
+    static Bitmap FromRows(int width, int height, const std::function<void(int y, uint32_t* row)>& fillRow);
 
 private:
     int FWidth = 0;

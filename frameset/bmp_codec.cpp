@@ -285,10 +285,23 @@ public:
             for (size_t x = 0; x < width; ++x)
                 out[x] = FPalette[in[x]];
             break;
-        case 24:
-            for (size_t x = 0; x < width; ++x, in += 3)
-                out[x] = Opaque | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+        case 24: {
+            // Four bytes at a time (the fourth becomes alpha 0xFF), except for
+            // the last pixel, whose fourth byte may lie past the buffer.
+            size_t x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; x + 1 < width; ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, in + 3 * x, 4);
+                    out[x] = v | Opaque;
+                }
+            }
+            for (; x < width; ++x) {
+                const uint8_t* p = in + 3 * x;
+                out[x] = Opaque | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            }
             break;
+        }
         case 32:
             for (size_t x = 0; x < width; ++x, in += 4)
                 out[x] = (uint32_t(in[3]) << 24) | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
@@ -349,12 +362,10 @@ Bitmap DecodeUncompressed(const Reader& in, const Header& h)
     if (uint64_t(h.Height) > (in.Size() - h.PixelOffset) / stride)
         Invalid(); // rows do not fit in the file
 
-    Bitmap image(int(h.Width), int(h.Height), Opaque);
-    for (int64_t row = 0; row < h.Height; ++row) {
-        const uint8_t* src = in.At(h.PixelOffset + size_t(row) * size_t(stride));
-        const int64_t y = h.TopDown ? row : h.Height - 1 - row;
-        decoder.Decode(src, image.ScanLine(int(y)), size_t(h.Width));
-    }
+    Bitmap image = Bitmap::FromRows(int(h.Width), int(h.Height), [&](int y, uint32_t* out) {
+        const size_t row = h.TopDown ? size_t(y) : size_t(h.Height - 1 - y);
+        decoder.Decode(in.At(h.PixelOffset + row * size_t(stride)), out, size_t(h.Width));
+    });
     if (decoder.HasAlpha())
         MakeOpaqueIfNoAlpha(image);
     return image;
