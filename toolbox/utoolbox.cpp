@@ -66,7 +66,13 @@ TToolBox::TToolBox(QWidget* parent) : QWidget(parent, Qt::Tool)
     // A fixed dialog frame whose only border icon is the close box.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // The form's font; where it is missing, the nearest sans serif of the
+    // same narrow build, so the captions fit their controls.
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    setFont(font);
     setFixedSize(385, 241);
 
     BuildControls();
