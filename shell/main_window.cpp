@@ -316,6 +316,8 @@ TChild* TMainForm::CreateChild(const QString& caption)
     frame->setWindowIcon(ShellIcons::WindowIcon());
     FChildOrder.push_back({frame, window});  // last until it is activated
     FMdiArea->addSubWindow(frame);
+    // The window's design size is its outer size.
+    frame->resize(TChildWindow::DesignWidth, TChildWindow::DesignHeight);
     if (QAction* toolbox = window->ToolboxAction())
         connect(toolbox, &QAction::triggered, this, &TMainForm::IDTB_ToolboxClick);
     frame->show();
