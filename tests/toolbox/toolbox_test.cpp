@@ -294,6 +294,11 @@ TEST_F(ToolboxTest, NoWindowRaisesInvalidChildAfterUpdateMenuItems)
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], "Could not update data since there is no active child");
     EXPECT_THROW(Box.StepBorder(true), EInvalidChild);
+
+    // Without an error box installed the failure goes on to the caller (the
+    // application's event edge).
+    Box.OnException = nullptr;
+    EXPECT_THROW(Box.IDPB_Set->click(), EInvalidChild);
 }
 
 TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)
@@ -311,6 +316,11 @@ TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)
     EXPECT_EQ(b->FBorder, 4);
     EXPECT_EQ(Box.IDED_Border->text(), "4");
     EXPECT_EQ(a->FBorder, 0);
+
+    // Unbinding leaves the fields as they are.
+    Box.SyncWithChild(nullptr);
+    EXPECT_EQ(Box.FChild, nullptr);
+    EXPECT_EQ(Box.IDED_Border->text(), "4");
 }
 
 TEST_F(ToolboxTest, DestroyedWindowIsForgotten)
