@@ -453,6 +453,8 @@ void TChildWindow::IDTB_SortClick()
     list.BeginUpdate();
     list.SetSorted(true);
     list.SetSorted(false);
+    // A list that kept itself sorted is rebuilt all the same: no row stays selected.
+    list.ClearSelection();
     list.EndUpdate();
     if (FrameOrder(list) != before) {
         FChild->FModified = true;

@@ -95,6 +95,9 @@ void TFrameListView::Refresh()
     const int scroll = verticalScrollBar()->value();
     const int current = currentIndex().row();
     FModel->Reset();
+    // Lay the rows out now, so the scroll range is right before the old
+    // position goes back.
+    executeDelayedItemsLayout();
     if (FList) {
         QItemSelection selection;
         const int n = FList->Count();
