@@ -11,10 +11,10 @@
 
 namespace {
 const char* const kNotices[] = {
-    "Copyright (C) 2000-2026 the Quarn developers.",
+    "Copyright (C) 2026 the Quarn developers.",
     "Freeware: use it and pass it on freely.",
     "Made for people who draw sprites.",
-    "Report problems with the Help menu's address.",
+    "Questions: see Help in the Help menu.",
 };
 
 const char* const kCredits =
@@ -24,7 +24,8 @@ const char* const kCredits =
     "and to the pixel artists whose walk cycles served as test frames.";
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("About Quarn"));
     setFixedSize(296, 367);  // fixed dialog border
