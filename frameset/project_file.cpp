@@ -70,10 +70,18 @@ void CheckHeader(const TProjectFile& f)
         Damaged(QString("Invalid number of frames (%1)").arg(f.FrameCount));
     if (f.NoInRow < 1)
         Damaged(QString("Invalid number of frames per row (%1)").arg(f.NoInRow));
-    const bool sizeValid = f.FrameCount > 0 ? f.FrameWidth > 0 && f.FrameHeight > 0
-                                            : f.FrameWidth >= 0 && f.FrameHeight >= 0;
+    const bool sizeValid = (f.FrameCount > 0 ? f.FrameWidth > 0 && f.FrameHeight > 0
+                                             : f.FrameWidth >= 0 && f.FrameHeight >= 0) &&
+                           f.FrameWidth <= MaxProjectViewPixels && f.FrameHeight <= MaxProjectViewPixels;
     if (!sizeValid)
         Damaged(QString("Invalid frame size (%1 by %2)").arg(f.FrameWidth).arg(f.FrameHeight));
+    // No pixel count comes near these; within them the crop arithmetic
+    // (frame size minus twice the border, tile plus rectangle) stays
+    // within 32 bits.
+    for (int32_t v : {f.Border, f.CropX, f.CropY, f.CropWidth, f.CropHeight}) {
+        if (v < -MaxProjectViewPixels || v > MaxProjectViewPixels)
+            Damaged("Invalid crop settings");
+    }
     if (f.FrameCount > 0) {
         int64_t w = 0, h = 0;
         CheckLayout(f, &w, &h);

@@ -481,6 +481,8 @@ TEST_F(ProjectFileTest, BadFilesFailAndLeaveTheWindowAsItWas)
         {"fewer per row than the image has", with(44, Int32(3)),
          "The stored image of 56 by 16 pixels cannot hold 10 frames of 8 by 8"},
         {"zero frame width", with(36, Int32(0)), "Invalid frame size (0 by 8)"},
+        {"absurd border", with(6, Int32(INT32_MIN)), "Invalid crop settings"},
+        {"absurd crop width", with(19, Int32(INT32_MAX)), "Invalid crop settings"},
         {"absurd frame size", with(36, Cat({Int32(100000), Int32(100000)})), "A view of 700000 by 200000 pixels is too large"},
     };
     for (const Case& c : cases) {
