@@ -1,11 +1,16 @@
 #include "frameset/child.h"
 #include "frameset/childwin.h"
+#include "frameset/progress.h"
 #include "shell/main_window.h"
 #include "tests/support/scripted_dialogs.h"
 #include "toolbox/utoolbox.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -202,6 +207,26 @@ TEST_F(MainWindowTest, ActiveChildFollowsTheWindowSystemAndClosingEmptiesThePane
     EXPECT_FALSE(form.IDMB_Cascade->isEnabled());
 }
 
+TEST_F(MainWindowTest, ClosingTheInnerWindowClosesItsFrameAfterOneQuestion)
+{
+    TChild* kept = form.CreateChild("NONAME1");
+    kept->FModified = true;
+    QPointer<QMdiSubWindow> keptFrame = form.FrameOf(kept);
+    dialogs.Answers = {TModalResult::Cancel};
+    form.WindowOf(kept)->close();
+    QTest::qWait(20);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    ASSERT_FALSE(keptFrame.isNull());
+    EXPECT_TRUE(keptFrame->isVisible());
+    EXPECT_TRUE(form.WindowOf(kept)->isVisible());
+
+    dialogs.Answers = {TModalResult::No};
+    form.WindowOf(kept)->close();
+    QTRY_VERIFY(keptFrame.isNull());
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(form.Children().empty());
+}
+
 TEST_F(MainWindowTest, ChildOrderIsTheOrderOfMostRecentActivation)
 {
     TChild* a = form.CreateChild("A");
@@ -381,6 +406,43 @@ TEST_F(MainWindowTest, CloseAllOffersSaveAsForAnUnnamedWindow)
     EXPECT_EQ(dialogs.FileRequests[0].Options.FileName, "NONAME1");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("saved.qrn")));
     EXPECT_TRUE(form.Children().empty());
+}
+
+TEST_F(MainWindowTest, DroppedBitmapsBecomeFramesOfANewWindowWithTheProgressDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<QUrl> urls;
+    for (const char* name : {"a", "b"}) {
+        QImage image(12, 10, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir.filePath(QString("%1.bmp").arg(name));
+        ASSERT_TRUE(image.save(path, "BMP"));
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    auto* progress = new TProgressDlg(&form);
+    form.SetProgressDlg(progress);
+
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+
+    ASSERT_EQ(form.Children().size(), 1u);
+    TChild* child = form.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->IDLB_Bitmaps.Count(), 2);
+    EXPECT_EQ(child->IDLB_Bitmaps.Text(0), "b");  // the last one reported comes first
+    EXPECT_EQ(child->IDLB_Bitmaps.Text(1), "a");
+    EXPECT_EQ(form.PanelText(0), "Modified");
+    EXPECT_EQ(form.PanelText(2), "Nr of bitmaps: 2");
+    EXPECT_EQ(progress->ProgressBar->value(), 2);
+    EXPECT_FALSE(progress->isVisible());
+    form.SetProgressDlg(nullptr);
 }
 
 TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
