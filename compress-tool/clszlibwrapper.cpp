@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -63,6 +66,36 @@ void WriteAll(QSaveFile& file, const char* data, qint64 n, const QString& path)
     if (n > 0 && file.write(data, n) != n)
         throw ZlibToolError(CannotWrite(path));
 }
+
+// Writes the target and starts the disk writes as it goes: the commit syncs
+// the file to disk before renaming it, and would otherwise wait for all of
+// it at the end instead of overlapping with the (de)compression.
+class TargetWriter {
+public:
+    TargetWriter(QSaveFile& file, const QString& path) : FFile(file), FPath(path) {}
+
+    void Write(const char* data, qint64 n)
+    {
+        WriteAll(FFile, data, n, FPath);
+        FWritten += n;
+#ifdef __linux__
+        constexpr qint64 Step = 1024 * 1024;
+        if (FWritten - FStarted >= Step) {
+            if (!FFile.flush())
+                throw ZlibToolError(CannotWrite(FPath));
+            // Only a hint: its failure leaves the commit's sync to do the work.
+            ::sync_file_range(FFile.handle(), FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+            FStarted = FWritten;
+        }
+#endif
+    }
+
+private:
+    QSaveFile& FFile;
+    const QString& FPath;
+    qint64 FWritten = 0;
+    qint64 FStarted = 0;
+};
 
 void OpenSource(QFile& file, const QString& path)
 {
@@ -189,10 +222,11 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
 
     QSaveFile dst(FilePathOut);
     OpenTarget(dst, FilePathOut);
+    TargetWriter writer(dst, FilePathOut);
     // The length goes in front; it is written again at the end from the
     // bytes actually read, in case the file changed since size() was taken.
     const char placeholder[4] = {};
-    WriteAll(dst, placeholder, 4, FilePathOut);
+    writer.Write(placeholder, 4);
 
     // Output room for a whole chunk at once: with room to spare, deflate's
     // block boundaries are those of one compress2 call over the whole file.
@@ -220,7 +254,7 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
             if (rc == Z_STREAM_ERROR)
                 return rc;
             const qint64 produced = out.size() - z.s.avail_out;
-            WriteAll(dst, out.constData(), produced, FilePathOut);
+            writer.Write(out.constData(), produced);
             streamLen += produced;
         } while (z.s.avail_out == 0);
         if (last)
@@ -275,6 +309,7 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
 
     QSaveFile dst(FilePathOut);
     OpenTarget(dst, FilePathOut);
+    TargetWriter writer(dst, FilePathOut);
 
     QByteArray in(FChunkSize, Qt::Uninitialized);
     QByteArray out(FChunkSize, Qt::Uninitialized);
@@ -291,7 +326,7 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
         }
         if (z.s.avail_out == 0) {
             const qint64 pending = reinterpret_cast<char*>(z.s.next_out) - out.data();
-            WriteAll(dst, out.constData(), pending, FilePathOut);
+            writer.Write(out.constData(), pending);
             written += pending;
             z.s.next_out = reinterpret_cast<Bytef*>(out.data());
             z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity - written));
@@ -312,7 +347,7 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
         }
         return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
     }
-    WriteAll(dst, out.constData(), reinterpret_cast<char*>(z.s.next_out) - out.data(), FilePathOut);
+    writer.Write(out.constData(), reinterpret_cast<char*>(z.s.next_out) - out.data());
     src.close();
     CommitTarget(dst, FilePathOut);
     return Z_OK;

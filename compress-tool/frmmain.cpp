@@ -48,6 +48,9 @@ frmMain::frmMain(IToolDialogs& Dialogs, QWidget* parent)
       FDialogs(Dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
+    // The window is the program: closing it ends it, though Qt does not let
+    // tool windows do so by default.
+    setAttribute(Qt::WA_QuitOnClose);
     setWindowTitle(Caption);
     setFixedSize(8625 / 15, 1635 / 15);
 

@@ -3,7 +3,11 @@
 // same file. Prints time ratios and each way's peak memory, measured in
 // child processes of this run.
 //
-//   zlib_file_bench [benchmark flags]      (ZLIB_BENCH_MIB=256, ZLIB_BENCH_ITERATIONS=3)
+//   zlib_file_bench [benchmark flags]      (ZLIB_BENCH_MIB=256, ZLIB_BENCH_ROUNDS=5)
+//
+// The machine's speed drifts while others work on it, so the ways run in
+// rounds, one of each per round, and each ratio is the median of the ratios
+// within a round.
 //   zlib_file_bench --child MODE IN OUT    one operation alone, e.g. under /usr/bin/time -v;
 //                                          MODE: compress-file, decompress-file, compress-memory
 
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -203,18 +208,29 @@ void BM_DecompressFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * F->data.size());
 }
 
-// Keeps each benchmark's mean real time for the ratios.
+// Keeps each round's real time per way for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    std::map<std::string, std::vector<double>> seconds; // way -> one time per round
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3; // ms unit
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            const std::string& name = r.run_name.function_name;
+            seconds[name.substr(0, name.find('/'))].push_back(r.GetAdjustedRealTime() / 1e3); // ms unit
+        }
     }
 };
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 } // namespace
 
@@ -226,7 +242,7 @@ int main(int argc, char** argv)
     Fixture fixture;
     F = &fixture;
     const qsizetype size = EnvNumber("ZLIB_BENCH_MIB", 256) * MiB;
-    const auto iterations = static_cast<benchmark::IterationCount>(EnvNumber("ZLIB_BENCH_ITERATIONS", 3));
+    const qsizetype rounds = std::max<qsizetype>(EnvNumber("ZLIB_BENCH_ROUNDS", 5), 1);
     const std::string base = fixture.dir.path().toStdString();
     fixture.source = base + "/mixed.bin";
     fixture.packed = base + "/mixed.z";
@@ -249,10 +265,14 @@ int main(int argc, char** argv)
                 static_cast<long long>(size / MiB), 100.0 * fixture.compressed.size() / size);
 
     benchmark::Initialize(&argc, argv);
-    for (auto [name, fn] : {std::pair{"compress2", &BM_compress2}, std::pair{"CompressFile", &BM_CompressFile},
-                            std::pair{"gzip_1", &BM_gzip1}, std::pair{"uncompress", &BM_uncompress},
-                            std::pair{"DecompressFile", &BM_DecompressFile}})
-        benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (qsizetype round = 1; round <= rounds; ++round)
+        for (auto [name, fn] : {std::pair{"compress2", &BM_compress2}, std::pair{"CompressFile", &BM_CompressFile},
+                                std::pair{"gzip_1", &BM_gzip1}, std::pair{"uncompress", &BM_uncompress},
+                                std::pair{"DecompressFile", &BM_DecompressFile}})
+            benchmark::RegisterBenchmark((std::string(name) + "/round:" + std::to_string(round)).c_str(), fn)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -268,15 +288,22 @@ int main(int argc, char** argv)
 
     auto& s = reporter.seconds;
     auto ratio = [&](const char* a, const char* b) {
-        if (s.count(a) && s.count(b) && s[b] > 0)
-            std::printf("  %-16s / %-12s = %.3f  (%.0f ms / %.0f ms)\n", a, b, s[a] / s[b], s[a] * 1e3, s[b] * 1e3);
+        if (!s.count(a) || !s.count(b) || s[a].size() != s[b].size())
+            return;
+        std::vector<double> perRound;
+        for (size_t i = 0; i < s[a].size(); ++i)
+            perRound.push_back(s[a][i] / s[b][i]);
+        const auto [lo, hi] = std::minmax_element(perRound.begin(), perRound.end());
+        std::printf("  %-16s / %-12s = %.3f  (rounds %.3f..%.3f; median %.0f ms / %.0f ms)\n", a, b,
+                    Median(perRound), *lo, *hi, Median(s[a]) * 1e3, Median(s[b]) * 1e3);
     };
-    std::printf("\nTime ratios (baseline: zlib in memory, same bytes, same run):\n");
+    std::printf("\nTime ratios, median over %lld rounds (baseline: zlib in memory, same bytes, same run):\n",
+                static_cast<long long>(rounds));
     ratio("CompressFile", "compress2");
     ratio("gzip_1", "compress2");
     ratio("DecompressFile", "uncompress");
     if (s.count("compress2"))
-        std::printf("  compress2 at level 1: %.0f MB/s\n", size / 1e6 / s["compress2"]);
+        std::printf("  compress2 at level 1: %.0f MB/s\n", size / 1e6 / Median(s["compress2"]));
 
     // Peak memory, each way alone in a child process of this run. A child
     // started straight from this large process would inherit its peak in
@@ -296,13 +323,13 @@ int main(int argc, char** argv)
     const long gzip = peak({"gzip", "-1", "-c", fixture.source}, fixture.gz.c_str());
     auto show = [&](const char* what, long kib) {
         if (kib < 0)
-            std::printf("  %-34s n/a (needs /usr/bin/time: apt-get install time)\n", what);
+            std::printf("  %-42s n/a (needs /usr/bin/time: apt-get install time)\n", what);
         else
-            std::printf("  %-34s %8.1f MiB  (%.3f x source)\n", what, kib / 1024.0, kib * 1024.0 / size);
+            std::printf("  %-42s %8.1f MiB  (%.3f x source)\n", what, kib / 1024.0, kib * 1024.0 / size);
     };
     show("CompressFile (streamed)", childFile);
     show("DecompressFile (streamed)", childDecompress);
-    show("whole file in memory + compress2", childMemory);
+    show("whole file in memory (CompressByteArray)", childMemory);
     show("gzip -1", gzip);
     if (childFile >= 0 && childMemory >= 0)
         std::printf("  CompressFile / whole-file way = %.3f\n", double(childFile) / childMemory);

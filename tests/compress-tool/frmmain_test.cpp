@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +102,17 @@ TEST_F(FrmMainTest, CaptionsAndFixedToolWindow)
     EXPECT_TRUE(Window.Text1->text().isEmpty());
     EXPECT_TRUE(Window.Text2->text().isEmpty());
     EXPECT_EQ(Window.InitDir(), QCoreApplication::applicationDirPath());
+}
+
+TEST_F(FrmMainTest, ClosingTheWindowEndsTheProgram)
+{
+    // Qt ends the program on the last window's close only inside its loop.
+    QTimer::singleShot(0, &Window, [this] { Window.close(); });
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    failSafe.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the window closed but the program went on";
 }
 
 TEST_F(FrmMainTest, ControlsSitAtTheirPlaces)
