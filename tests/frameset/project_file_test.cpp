@@ -503,17 +503,18 @@ TEST_F(ProjectFileTest, BadFilesFailAndLeaveTheWindowAsItWas)
     EXPECT_EQ(child->FFrameCount, 10);
 }
 
-TEST_F(ProjectFileTest, MissingFileCannotBeOpened)
+TEST_F(ProjectFileTest, MissingFileOrFolderCannotBeOpened)
 {
-    auto child = NewChild();
-    const QString path = Path("none.qrn");
-    try {
-        child->LoadFromFile(path);
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + path);
+    for (const QString& path : {Path("none.qrn"), Dir.path()}) {
+        auto child = NewChild();
+        try {
+            child->LoadFromFile(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Cannot open file " + path);
+        }
+        EXPECT_FALSE(child->FHasFileName);
     }
-    EXPECT_FALSE(child->FHasFileName);
 }
 
 TEST_F(ProjectFileTest, FileThatCannotBeCreated)
