@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -758,6 +759,30 @@ TEST_F(ListCommandTest, ListViewMirrorsTheFrameListAndKeepsItsScroll)
     // The core's selection shows in the control.
     List().SetSelected(5, true);
     EXPECT_TRUE(Window->IDLB_Bitmaps->selectionModel()->isRowSelected(5));
+}
+
+TEST_F(ListCommandTest, ClicksInTheListSelectWithTheLeftButtonOnly)
+{
+    Window->show();
+    QApplication::processEvents();
+    TFrameListView* view = Window->IDLB_Bitmaps;
+    auto centre = [view](int row) { return view->visualRect(view->model()->index(row, 0)).center(); };
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(3));
+    EXPECT_EQ(List().SelCount(), 2);
+    EXPECT_TRUE(List().Selected(1));
+    EXPECT_TRUE(List().Selected(3));
+    EXPECT_TRUE(Window->IDTB_Delete->isEnabled());
+
+    // The right button is kept for moving frames: it selects nothing.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, centre(0));
+    EXPECT_FALSE(List().Selected(0));
+    EXPECT_EQ(List().SelCount(), 2);
+
+    // Shift selects the range from the last clicked row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(0));
+    EXPECT_EQ(List().SelCount(), 4);
 }
 
 TEST_F(ChildWindowTest, DestroyingTellsTheOwner)
