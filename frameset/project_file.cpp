@@ -15,8 +15,10 @@ namespace {
 
 const uint8_t kVersion[6] = {0x82, 0, 0, 0, 0, 0};  // 2.0 as a 6-byte real
 
-// A project file read from a pipe or device has no size to check first;
-// no real project comes near this.
+// The record's lengths are 32-bit, so a project never comes near this;
+// a larger file is read no further. A pipe or device has no size to check
+// first, and gets a smaller limit.
+constexpr qint64 MaxFileBytes = qint64(1) << 31;
 constexpr qint64 MaxSequentialBytes = qint64(256) << 20;
 
 // ------------------------------------------------------------ names
@@ -120,8 +122,8 @@ QByteArray ReadWholeFile(QFile& file)
 {
     if (!file.isSequential()) {
         const qint64 size = file.size();
-        if (size > qint64(std::numeric_limits<qsizetype>::max()))
-            throw Exception("Stream read error");
+        if (size > MaxFileBytes)
+            throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
         qint64 done = 0;
         while (done < size) {
@@ -136,7 +138,7 @@ QByteArray ReadWholeFile(QFile& file)
     }
     QByteArray bytes = file.read(MaxSequentialBytes + 1);
     if (bytes.size() > MaxSequentialBytes)
-        throw Exception("Stream read error");
+        throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
     return bytes;
 }
 
