@@ -63,7 +63,7 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     setWindowTitle(FChild->Caption());
     ButtonsChanged(FChild.get());
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(now) && !inside(old) && FOwner)
             FOwner->ChildActivated(this);
@@ -72,6 +72,9 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
 
 TChildWindow::~TChildWindow()
 {
+    // Focus moving while the widgets go must not bring this window back
+    // into the owner's child order.
+    disconnect(FFocusConnection);
     if (FOwner)
         FOwner->ChildDestroyed(this);
     SetPanningCursor(false);

@@ -128,6 +128,7 @@ private:
     QAction* FToolboxAction = nullptr;
     QLabel* FPanels[StatusPanelCount] = {};
     QWidget* FRightEdge = nullptr;
+    QMetaObject::Connection FFocusConnection;
     bool FPanning = false;
     bool FPanCursor = false;
 };

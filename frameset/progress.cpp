@@ -47,6 +47,9 @@ void TProgressDlg::Start(const QString& label, int maximum)
 void TProgressDlg::StepIt()
 {
     ProgressBar->setValue(std::min(ProgressBar->value() + 1, ProgressBar->maximum()));
+    // The load runs without the event loop: paint the bar now.
+    if (isVisible())
+        ProgressBar->repaint();
 }
 
 void TProgressDlg::Finish() { hide(); }

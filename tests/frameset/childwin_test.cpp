@@ -45,6 +45,7 @@ public:
         window->Child().FModified = false;
     }
     void ChildDestroyed(TChildWindow* window) override { Destroyed.push_back(window); }
+    void ChildActivated(TChildWindow* window) override { Activated.push_back(window); }
 
     int MenuUpdates = 0;
     std::vector<bool> Transfers;
@@ -55,6 +56,7 @@ public:
     bool SaveFails = false;
     std::vector<TChildWindow*> Saved;
     std::vector<TChildWindow*> Destroyed;
+    std::vector<TChildWindow*> Activated;
 };
 
 class ChildWindowTest : public ::testing::Test {
@@ -785,13 +787,25 @@ TEST_F(ListCommandTest, ClicksInTheListSelectWithTheLeftButtonOnly)
     EXPECT_EQ(List().SelCount(), 4);
 }
 
-TEST_F(ChildWindowTest, DestroyingTellsTheOwner)
+TEST_F(ChildWindowTest, FocusAndDestructionAreReportedToTheOwner)
 {
     Make();
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    Window->IDLB_Bitmaps->setFocus();
+    ASSERT_FALSE(Owner.Activated.empty());
+    EXPECT_EQ(Owner.Activated.back(), Window.data());
+    // Focus moving inside the window is no new activation.
+    const size_t activations = Owner.Activated.size();
+    Window->IDSB_Image->setFocus();
+    EXPECT_EQ(Owner.Activated.size(), activations);
+
     TChildWindow* raw = Window;
     delete raw;
     ASSERT_EQ(Owner.Destroyed.size(), 1u);
     EXPECT_EQ(Owner.Destroyed[0], raw);
+    EXPECT_EQ(Owner.Activated.size(), activations);
 }
 
 }  // namespace
