@@ -2,10 +2,15 @@
 #include "frameset/childwin.h"
 #include "frameset/progress.h"
 #include "shell/main_window.h"
+#include "shell/settings.h"
 #include "tests/support/scripted_dialogs.h"
 #include "toolbox/utoolbox.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -484,6 +489,29 @@ TEST_F(MainWindowTest, ToolboxAlwaysOnTopPutsItOnTopWhenShown)
     form.IDTB_Toolbox->trigger();
     EXPECT_TRUE(toolbox.StayOnTop());
     EXPECT_TRUE(toolbox.Stayontop->isChecked());
+}
+
+TEST_F(MainWindowTest, EnvironmentOptionsAppliesToTheOpenWindowsAndTheToolbox)
+{
+    auto* settings = new TSettingsDlg(form.Environment(), &form);
+    form.SetSettingsDlg(settings);
+    TToolBox& toolbox = *new TToolBox(&form);
+    form.SetToolBox(&toolbox);
+    TChild* a = form.CreateChild("NONAME1");
+    TChild* b = form.CreateChild("NONAME2");
+    ASSERT_TRUE(form.WindowOf(a)->StatusBar->isVisibleTo(form.WindowOf(a)));
+
+    QTimer::singleShot(0, settings, [settings] {
+        settings->IDCH_ShowStatusBar->setChecked(false);
+        settings->IDCH_ToolboxAlwaysOnTop->setChecked(true);
+        settings->IDOK->click();
+    });
+    form.IDMI_EnvironmentOptions->trigger();
+
+    EXPECT_FALSE(form.Environment().ShowStatusBar);
+    for (TChild* c : {a, b})
+        EXPECT_FALSE(form.WindowOf(c)->StatusBar->isVisibleTo(form.WindowOf(c)));
+    EXPECT_TRUE(toolbox.StayOnTop());
 }
 
 }  // namespace
