@@ -107,6 +107,7 @@ void TChildWindow::FormCreate()
         FPanels[i] = new QLabel(StatusBar);
         FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
         FPanels[i]->setFixedWidth(50);
+        FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(FPanels[i]);
     }
 

@@ -209,6 +209,29 @@ TEST_F(ChildWindowTest, ButtonsFollowTheCoresEnabledStates)
     EXPECT_FALSE(Window->IDTB_Delete->isEnabled());
 }
 
+TEST_F(ChildWindowTest, ImportPanelStandsAtTheRightEdgeHiddenUntilShown)
+{
+    Make();
+    Window->show();
+    auto* panel = new QWidget;
+    panel->setFixedWidth(194);
+    Window->SetImportPanel(panel);
+    EXPECT_EQ(Window->ImportPanel, panel);
+    EXPECT_TRUE(Window->isAncestorOf(panel));
+    EXPECT_TRUE(panel->isHidden());
+    QApplication::processEvents();
+    // Hidden, it takes no room from the frame list.
+    EXPECT_EQ(Window->RightPanel->mapTo(Window, QPoint(0, 0)).x() + Window->RightPanel->width(),
+              Window->centralWidget()->width());
+
+    panel->show();
+    Window->RightPanel->hide();
+    QApplication::processEvents();
+    const QPoint panelLeft = panel->mapTo(Window, QPoint(0, 0));
+    EXPECT_EQ(panelLeft.x() + panel->width(), Window->centralWidget()->width());
+    EXPECT_GE(panelLeft.x(), Window->IDSB_Image->mapTo(Window, QPoint(0, 0)).x() + Window->IDSB_Image->width());
+}
+
 TEST_F(ChildWindowTest, StatusBarFollowsTheSetting)
 {
     Env.ShowStatusBar = false;
