@@ -1,4 +1,5 @@
 #include "frameset/childwin.h"
+#include "frameset/fonts.h"
 
 #include "frameset/child_view.h"
 #include "frameset/dialogs.h"
@@ -46,7 +47,7 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     : QMainWindow(parent), FOwner(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(FormFont());
     resize(DesignWidth, DesignHeight);
     FormCreate();
 

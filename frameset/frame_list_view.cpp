@@ -1,4 +1,5 @@
 #include "frameset/frame_list_view.h"
+#include "frameset/fonts.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,7 +54,7 @@ QVariant TFrameListModel::data(const QModelIndex& index, int role) const
 TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new TFrameListModel(this))
 {
     setObjectName("IDLB_Bitmaps");
-    QFont font("Comic Sans MS");
+    QFont font = ComicFont();
     font.setPointSize(8);
     setFont(font);
     setItemDelegate(new TRowDelegate(this));

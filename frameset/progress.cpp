@@ -1,4 +1,5 @@
 #include "frameset/progress.h"
+#include "frameset/fonts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,7 +18,7 @@ TProgressDlg::TProgressDlg(QWidget* parent)
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setGeometry(16, 16, 184, 26);
-    QFont font("Comic Sans MS");
+    QFont font = ComicFont();
     font.setPixelSize(19);
     Label1->setFont(font);
     QPalette pal = Label1->palette();

@@ -1,4 +1,5 @@
 #include "toolbox/utoolbox.h"
+#include "frameset/fonts.h"
 
 #include "frameset/child.h"
 #include "frameset/utilities.h"
@@ -68,11 +69,7 @@ TToolBox::TToolBox(QWidget* parent) : QWidget(parent, Qt::Tool)
                    Qt::WindowCloseButtonHint);
     // The form's font; where it is missing, the nearest sans serif of the
     // same narrow build, so the captions fit their controls.
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    setFont(font);
+    setFont(FormFont());
     setFixedSize(385, 241);
 
     BuildControls();
