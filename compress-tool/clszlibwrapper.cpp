@@ -1,5 +1,6 @@
 #include "clszlibwrapper.h"
 
+#include "file_pipe.h"
 #include "zlib_error.h"
 
 #include <QFile>
@@ -8,23 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#ifdef __linux__
-#include <fcntl.h>
-#endif
 
 namespace {
-
-QString CannotRead(const QString& path)
-{
-    if (!QFile::exists(path))
-        return QString::fromUtf8("Die Quelldatei „%1“ wurde nicht gefunden.").arg(path);
-    return QString::fromUtf8("Die Quelldatei „%1“ kann nicht gelesen werden.").arg(path);
-}
-
-QString CannotWrite(const QString& path)
-{
-    return QString::fromUtf8("Die Zieldatei „%1“ kann nicht geschrieben werden.").arg(path);
-}
 
 QString TooLarge(const QString& what)
 {
@@ -46,61 +32,10 @@ int32_t Clamp32(qint64 n)
     return static_cast<int32_t>(std::min<qint64>(n, INT32_MAX));
 }
 
-// Reads until buf is full or the file ends; a short count means the end.
-qint64 ReadFull(QFile& file, QByteArray& buf, const QString& path)
-{
-    qint64 got = 0;
-    while (got < buf.size()) {
-        const qint64 n = file.read(buf.data() + got, buf.size() - got);
-        if (n < 0)
-            throw ZlibToolError(CannotRead(path));
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
-void WriteAll(QSaveFile& file, const char* data, qint64 n, const QString& path)
-{
-    if (n > 0 && file.write(data, n) != n)
-        throw ZlibToolError(CannotWrite(path));
-}
-
-// Writes the target and starts the disk writes as it goes: the commit syncs
-// the file to disk before renaming it, and would otherwise wait for all of
-// it at the end instead of overlapping with the (de)compression.
-class TargetWriter {
-public:
-    TargetWriter(QSaveFile& file, const QString& path) : FFile(file), FPath(path) {}
-
-    void Write(const char* data, qint64 n)
-    {
-        WriteAll(FFile, data, n, FPath);
-        FWritten += n;
-#ifdef __linux__
-        constexpr qint64 Step = 1024 * 1024;
-        if (FWritten - FStarted >= Step) {
-            if (!FFile.flush())
-                throw ZlibToolError(CannotWrite(FPath));
-            // Only a hint: its failure leaves the commit's sync to do the work.
-            ::sync_file_range(FFile.handle(), FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
-            FStarted = FWritten;
-        }
-#endif
-    }
-
-private:
-    QSaveFile& FFile;
-    const QString& FPath;
-    qint64 FWritten = 0;
-    qint64 FStarted = 0;
-};
-
 void OpenSource(QFile& file, const QString& path)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw ZlibToolError(CannotRead(path));
+        throw ZlibToolError::CannotRead(path);
 }
 
 void OpenTarget(QSaveFile& file, const QString& path)
@@ -109,13 +44,19 @@ void OpenTarget(QSaveFile& file, const QString& path)
     // a failure, and the source with it when both are the same file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw ZlibToolError(CannotWrite(path));
+        throw ZlibToolError::CannotWrite(path);
+}
+
+void WriteAll(QSaveFile& file, const char* data, qint64 n, const QString& path)
+{
+    if (n > 0 && file.write(data, n) != n)
+        throw ZlibToolError::CannotWrite(path);
 }
 
 void CommitTarget(QSaveFile& file, const QString& path)
 {
     if (!file.commit())
-        throw ZlibToolError(CannotWrite(path));
+        throw ZlibToolError::CannotWrite(path);
 }
 
 struct DeflateStream {
@@ -222,45 +163,54 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
 
     QSaveFile dst(FilePathOut);
     OpenTarget(dst, FilePathOut);
-    TargetWriter writer(dst, FilePathOut);
     // The length goes in front; it is written again at the end from the
     // bytes actually read, in case the file changed since size() was taken.
     const char placeholder[4] = {};
-    writer.Write(placeholder, 4);
+    WriteAll(dst, placeholder, 4, FilePathOut);
 
-    // Output room for a whole chunk at once: with room to spare, deflate's
-    // block boundaries are those of one compress2 call over the whole file.
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z.s, static_cast<uLong>(FChunkSize))) + 64, Qt::Uninitialized);
-    QByteArray cur(FChunkSize, Qt::Uninitialized);
-    QByteArray next(FChunkSize, Qt::Uninitialized);
-    qint64 curLen = ReadFull(src, cur, FilePathIn);
     qint64 total = 0;
     qint64 streamLen = 0;
-    for (;;) {
-        // Read one chunk ahead so that Z_FINISH comes with the last data, as
-        // it does when compress2 sees the whole file in one call.
-        const qint64 nextLen = curLen == FChunkSize ? ReadFull(src, next, FilePathIn) : 0;
-        const bool last = nextLen == 0;
-        total += curLen;
-        if (total > MaxFileLength)
-            throw ZlibToolError(tooLarge);
-        z.s.next_in = reinterpret_cast<Bytef*>(cur.data());
-        z.s.avail_in = static_cast<uInt>(curLen);
-        const int flush = last ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.s.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.s.avail_out = static_cast<uInt>(out.size());
-            rc = deflate(&z.s, flush);
-            if (rc == Z_STREAM_ERROR)
-                return rc;
-            const qint64 produced = out.size() - z.s.avail_out;
-            writer.Write(out.constData(), produced);
-            streamLen += produced;
-        } while (z.s.avail_out == 0);
-        if (last)
-            break;
-        std::swap(cur, next);
-        curLen = nextLen;
+    {
+        // Output room for a whole chunk at once: with room to spare, deflate's
+        // block boundaries are those of one compress2 call over the file.
+        const auto outSize = static_cast<qsizetype>(deflateBound(&z.s, static_cast<uLong>(FChunkSize))) + 64;
+        TargetWriter writer(dst, FilePathOut, outSize);
+        SourceReader reader(src, FilePathIn, FChunkSize);
+        BufferQueue::Block cur = reader.Next();
+        for (;;) {
+            // Look one chunk ahead so that Z_FINISH comes with the last data,
+            // as it does when compress2 sees the whole file in one call.
+            BufferQueue::Block next;
+            bool last = cur.length < FChunkSize;
+            if (!last) {
+                next = reader.Next();
+                last = next.length == 0;
+            }
+            total += cur.length;
+            if (total > MaxFileLength)
+                throw ZlibToolError(tooLarge);
+            z.s.next_in = reinterpret_cast<Bytef*>(cur.data.data());
+            z.s.avail_in = static_cast<uInt>(cur.length);
+            const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                QByteArray out = writer.TakeBuffer();
+                z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.s.avail_out = static_cast<uInt>(out.size());
+                rc = deflate(&z.s, flush);
+                if (rc == Z_STREAM_ERROR)
+                    return rc;
+                const qint64 produced = out.size() - z.s.avail_out;
+                streamLen += produced;
+                writer.Write(std::move(out), produced);
+            } while (z.s.avail_out == 0);
+            reader.Recycle(std::move(cur.data));
+            if (last) {
+                reader.Recycle(std::move(next.data));
+                break;
+            }
+            cur = std::move(next);
+        }
+        writer.Finish();
     }
     src.close();
 
@@ -273,7 +223,7 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
     const quint32 len = static_cast<quint32>(total);
     const char header[4] = {char(len & 0xFF), char((len >> 8) & 0xFF), char((len >> 16) & 0xFF), char(len >> 24)};
     if (!dst.seek(0))
-        throw ZlibToolError(CannotWrite(FilePathOut));
+        throw ZlibToolError::CannotWrite(FilePathOut);
     WriteAll(dst, header, 4, FilePathOut);
     CommitTarget(dst, FilePathOut);
     return Z_OK;
@@ -286,8 +236,10 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
     OpenSource(src, FilePathIn);
     const qint64 fileLength = src.size();
 
-    QByteArray header(4, '\0');
-    const qint64 got = ReadFull(src, header, FilePathIn);
+    char header[4] = {};
+    const qint64 got = src.read(header, 4);
+    if (got < 0)
+        throw ZlibToolError::CannotRead(FilePathIn);
     FCompressedSize = Clamp32(std::max<qint64>(fileLength - 4, 0));
     if (got < 4) {
         FOriginalSize = 0;
@@ -309,45 +261,50 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
 
     QSaveFile dst(FilePathOut);
     OpenTarget(dst, FilePathOut);
-    TargetWriter writer(dst, FilePathOut);
-
-    QByteArray in(FChunkSize, Qt::Uninitialized);
-    QByteArray out(FChunkSize, Qt::Uninitialized);
-    qint64 written = 0;
-    bool eof = false;
-    z.s.avail_out = 0;
-    z.s.next_out = reinterpret_cast<Bytef*>(out.data());
-    for (;;) {
-        if (z.s.avail_in == 0 && !eof) {
-            const qint64 n = ReadFull(src, in, FilePathIn);
-            eof = n < in.size();
-            z.s.next_in = reinterpret_cast<Bytef*>(in.data());
-            z.s.avail_in = static_cast<uInt>(n);
-        }
-        if (z.s.avail_out == 0) {
-            const qint64 pending = reinterpret_cast<char*>(z.s.next_out) - out.data();
-            writer.Write(out.constData(), pending);
-            written += pending;
-            z.s.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity - written));
-        }
-        rc = inflate(&z.s, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc == Z_OK)
-            continue;
-        if (rc == Z_BUF_ERROR) {
-            if (z.s.avail_in == 0 && !eof)
+    {
+        TargetWriter writer(dst, FilePathOut, FChunkSize);
+        SourceReader reader(src, FilePathIn, FChunkSize);
+        BufferQueue::Block in;
+        QByteArray out = writer.TakeBuffer();
+        qint64 written = 0;
+        bool eof = false;
+        z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity));
+        const auto pending = [&] { return reinterpret_cast<char*>(z.s.next_out) - out.data(); };
+        for (;;) {
+            if (z.s.avail_in == 0 && !eof) {
+                reader.Recycle(std::move(in.data));
+                in = reader.Next();
+                eof = in.length < FChunkSize;
+                z.s.next_in = reinterpret_cast<Bytef*>(in.data.data());
+                z.s.avail_in = static_cast<uInt>(in.length);
+            }
+            if (z.s.avail_out == 0 && pending() > 0) {
+                written += pending();
+                writer.Write(std::move(out), pending());
+                out = writer.TakeBuffer();
+                z.s.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity - written));
+            }
+            rc = inflate(&z.s, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                break;
+            if (rc == Z_OK)
                 continue;
-            if (z.s.avail_out == 0 && written + (reinterpret_cast<char*>(z.s.next_out) - out.data()) < capacity)
-                continue;
-            // Stuck: either the input ended early (damaged) or the output
-            // reached the capacity, as uncompress reports it.
-            return z.s.avail_out > 0 ? Z_DATA_ERROR : Z_BUF_ERROR;
+            if (rc == Z_BUF_ERROR) {
+                if (z.s.avail_in == 0 && !eof)
+                    continue;
+                if (z.s.avail_out == 0 && written + pending() < capacity)
+                    continue;
+                // Stuck: either the input ended early (damaged) or the output
+                // reached the capacity, as uncompress reports it.
+                return z.s.avail_out > 0 ? Z_DATA_ERROR : Z_BUF_ERROR;
+            }
+            return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
         }
-        return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
+        writer.Write(std::move(out), pending());
+        writer.Finish();
     }
-    writer.Write(out.constData(), reinterpret_cast<char*>(z.s.next_out) - out.data());
     src.close();
     CommitTarget(dst, FilePathOut);
     return Z_OK;

@@ -294,8 +294,10 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < s[a].size(); ++i)
             perRound.push_back(s[a][i] / s[b][i]);
         const auto [lo, hi] = std::minmax_element(perRound.begin(), perRound.end());
-        std::printf("  %-16s / %-12s = %.3f  (rounds %.3f..%.3f; median %.0f ms / %.0f ms)\n", a, b,
-                    Median(perRound), *lo, *hi, Median(s[a]) * 1e3, Median(s[b]) * 1e3);
+        const double bestA = *std::min_element(s[a].begin(), s[a].end());
+        const double bestB = *std::min_element(s[b].begin(), s[b].end());
+        std::printf("  %-16s / %-12s = %.3f  (rounds %.3f..%.3f; best %.0f ms / %.0f ms = %.3f)\n", a, b,
+                    Median(perRound), *lo, *hi, bestA * 1e3, bestB * 1e3, bestA / bestB);
     };
     std::printf("\nTime ratios, median over %lld rounds (baseline: zlib in memory, same bytes, same run):\n",
                 static_cast<long long>(rounds));

@@ -87,10 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Level1, StreamedFile,
 TEST(StreamedFileChunks, ChunkSizeDoesNotChangeTheBytes)
 {
     const QByteArray mixed = TextBytes(40000) + RandomBytes(30000) + RepeatedBytes(40000) + TextBytes(20000, 3);
-    for (qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(65535), qsizetype(100003),
-                            mixed.size(), mixed.size() + 1}) {
+    // Tiny chunks only on a short piece: every chunk crosses two threads.
+    const QByteArray piece = mixed.mid(38000, 6000);
+    const std::pair<const QByteArray*, qsizetype> cases[] = {
+        {&piece, 1},        {&piece, 7},           {&mixed, 4096},          {&mixed, 65535},
+        {&mixed, 100003},   {&mixed, mixed.size()}, {&mixed, mixed.size() + 1},
+    };
+    for (const auto& [data, chunk] : cases) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
-        ExpectStreamedEqualsWhole(mixed, 1, chunk);
+        ExpectStreamedEqualsWhole(*data, 1, chunk);
     }
 }
 
