@@ -94,6 +94,7 @@ int clsZlibWrapper::CompressBytes(const char* data, qint64 n, int16_t level, QBy
                              reinterpret_cast<const Bytef*>(data), static_cast<uLong>(n), level);
     if (rc == Z_OK) {
         work.truncate(static_cast<qsizetype>(destLen));
+        work.squeeze(); // give back the unused part of the work buffer
         out = std::move(work);
         FCompressedSize = Clamp32(out.size());
     }
@@ -113,6 +114,7 @@ int clsZlibWrapper::DecompressBytes(const char* data, qint64 n, int32_t origSize
                               reinterpret_cast<const Bytef*>(data), static_cast<uLong>(n));
     if (rc == Z_OK) {
         work.truncate(static_cast<qsizetype>(destLen));
+        work.squeeze();
         out = std::move(work);
     }
     return rc;
