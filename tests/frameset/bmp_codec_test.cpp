@@ -277,6 +277,31 @@ INSTANTIATE_TEST_SUITE_P(
                  Expected(3, 2, {Red, 0x8000FF00u, 0x000000FFu, 0x01000000u, 0x7F123456u, White})}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
+// Wide 24-bit rows go through the block-wise path; every width checks its
+// tail, and the file ends right after the last row.
+TEST(BmpWideRows, Rgb24EveryWidth)
+{
+    std::mt19937 rng(3);
+    for (int width = 1; width <= 21; ++width) {
+        BmpWriter w;
+        w.Width = width;
+        w.Height = 3;
+        Bitmap want(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            std::vector<uint8_t> row;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t b = uint8_t(rng()), g = uint8_t(rng()), r = uint8_t(rng());
+                row.insert(row.end(), {b, g, r});
+                want.SetPixel(x, y, 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+            }
+            w.Rows.push_back(row);
+        }
+        const std::vector<uint8_t> bytes = w.Build();
+        const std::vector<uint8_t> exact(bytes.begin(), bytes.end()); // no slack past the end
+        EXPECT_EQ(DecodeBmp(exact.data(), exact.size()), want) << "width " << width;
+    }
+}
+
 // RLE8 4x3 (rows from the bottom): run, absolute run with pad byte, delta,
 // end of line, end of bitmap. Skipped pixels show colour 0.
 BmpWriter Rle8()
