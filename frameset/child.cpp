@@ -227,12 +227,36 @@ void TChild::RenderTiledView()
     if (width * height > MaxViewPixels || width > INT32_MAX || height > INT32_MAX)
         throw Exception(QString("A view of %1 by %2 pixels is too large").arg(width).arg(height));
 
-    Image.SetSize(int(width), int(height));  // also clears to the background
-    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
-        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i))
-            frame->Draw(false, i);
+    // When every frame has the set's size (or the view is cropped), each
+    // tile overwrites all of its own cell and nothing else.
+    bool uniform = n > 0 && tw > 0 && th > 0;
+    for (int i = 0; uniform && FViewMode != 1 && i < IDLB_Bitmaps.Count(); ++i) {
+        const TXBitmap* frame = IDLB_Bitmaps.Frame(i);
+        uniform = frame && frame->Width() == FFrameWidth && frame->Height() == FFrameHeight;
     }
-    if (FViewMode == 2)
+    // Then a view that keeps its size needs the background only in the
+    // empty cells of the last row; otherwise the whole image is cleared.
+    if (uniform && Image.Width() == width && Image.Height() == height) {
+        if (n % k != 0)
+            Image.FillRect(TRect{int32_t((n % k) * tw), int32_t((n - 1) / k * th), int32_t(width), int32_t(height)},
+                           Bitmap::White);
+    } else {
+        Image.SetSize(int(width), int(height));  // clears to the background
+    }
+
+    // An outline inside its own tile can be drawn while the tile is still in
+    // the cache: no later tile covers it. Outlines reaching outside their
+    // tile are drawn after all tiles, so none is covered by a neighbour.
+    const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
+                               crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
+    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
+        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i)) {
+            frame->Draw(false, i);
+            if (outlineInTile)
+                frame->DrawOutline(crop);
+        }
+    }
+    if (FViewMode == 2 && !outlineInTile)
         DrawCropOutlines(true, false);
     else
         NotifyImage();

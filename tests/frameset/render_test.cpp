@@ -3,6 +3,7 @@
 #include "frameset/exception.h"
 
 #include <QDir>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -180,8 +181,42 @@ TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
     EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);       // y = -2
     EXPECT_EQ(child.Image.Pixel(0, 2), Marked(0, 12, 0));    // y = 0
     EXPECT_EQ(child.Image.Pixel(4, 2), Bitmap::White);       // x = 16
-    child.SetViewMode(2);  // outlines reaching outside every tile
     child.SetViewMode(0);
+    const Bitmap plain = child.Image;
+    child.SetViewMode(2);  // outlines reaching outside every tile
+    EXPECT_NE(child.Image, plain);
+    child.SetViewMode(0);
+    EXPECT_EQ(child.Image, plain);
+}
+
+// A rebuild over the previous picture must give exactly what a rebuild from
+// nothing gives, whatever changed in between.
+TEST_F(Render, RebuildOverOldPictureEqualsFreshRebuild)
+{
+    AddMarkedFrames(child, 8, 16, 16);
+    child.FBorder = 2;
+    const std::vector<std::function<void()>> edits = {
+        [&] { child.IDLB_Bitmaps.Move(0, 7); },
+        [&] { child.SetViewMode(2); },
+        [&] { child.IDLB_Bitmaps.Move(3, 1); },
+        [&] { child.FBorder = 5; },
+        [&] { child.SetViewMode(1); },
+        [&] { child.IDLB_Bitmaps.Move(7, 0); },
+        [&] { child.SetViewMode(0); },
+        [&] {
+            AddMarkedFrames(child, 1, 20, 12);  // a frame of another size
+        },
+        [&] { child.SetViewMode(2); },
+    };
+    child.RenderView();
+    for (size_t step = 0; step < edits.size(); ++step) {
+        edits[step]();
+        child.RenderView();
+        const Bitmap incremental = child.Image;
+        child.Image.SetSize(0, 0);
+        child.RenderView();
+        EXPECT_EQ(incremental, child.Image) << "after edit " << step;
+    }
 }
 
 TEST_F(Render, PerRowBelowOneIsTreatedAsOne)
