@@ -191,10 +191,12 @@ void TChild::SetFileName(const QString& path)
 
 TRect TChild::GetCropRect()
 {
+    // Typed values may lie anywhere in the 32-bit range: saturate, never wrap.
     if (FUseBorder)
-        FCropRect = TRect{FBorder, FBorder, FFrameWidth - FBorder, FFrameHeight - FBorder};
+        FCropRect = TRect{FBorder, FBorder, Saturate(int64_t(FFrameWidth) - FBorder),
+                          Saturate(int64_t(FFrameHeight) - FBorder)};
     else
-        FCropRect = TRect{FCropX, FCropY, FCropX + FCropWidth, FCropY + FCropHeight};
+        FCropRect = TRect{FCropX, FCropY, Saturate(int64_t(FCropX) + FCropWidth), Saturate(int64_t(FCropY) + FCropHeight)};
     return FCropRect;
 }
 
@@ -222,9 +224,10 @@ void TChild::RenderTiledView()
     int64_t height = n > 0 ? th * ((n - 1) / k + 1) : 1;
     int64_t width = n >= k ? tw * k : n > 0 ? tw * n : 1;
     // A crop of no area leaves nothing to show: a white pixel stands for it.
-    if (width <= 0 || height <= 0)
+    const bool nothingToDraw = width <= 0 || height <= 0;
+    if (nothingToDraw)
         width = height = 1;
-    if (width * height > MaxViewPixels || width > INT32_MAX || height > INT32_MAX)
+    if (width > MaxViewPixels || height > MaxViewPixels || width * height > MaxViewPixels)
         throw Exception(QString("A view of %1 by %2 pixels is too large").arg(width).arg(height));
 
     // When every frame has the set's size (or the view is cropped), each
@@ -249,14 +252,14 @@ void TChild::RenderTiledView()
     // tile are drawn after all tiles, so none is covered by a neighbour.
     const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
                                crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
-    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
+    for (int i = 0; !nothingToDraw && i < IDLB_Bitmaps.Count(); ++i) {
         if (TXBitmap* frame = IDLB_Bitmaps.Frame(i)) {
             frame->Draw(false, i);
             if (outlineInTile)
                 frame->DrawOutline(crop);
         }
     }
-    if (FViewMode == 2 && !outlineInTile)
+    if (FViewMode == 2 && !outlineInTile && !nothingToDraw)
         DrawCropOutlines(true, false);
     else
         NotifyImage();

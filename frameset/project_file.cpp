@@ -381,18 +381,23 @@ void TChild::SliceImage(int x0, int y0)
             name = FTitle + "-" + ZeroPadded(i, 3);
 
         std::unique_ptr<TXBitmap> frame = TXBitmap::CreateNamed(this, name);
-        frame->SetSize(fw, fh);
         // The tile's part inside the image; what lies outside (a tiled
-        // import may reach past the edge) stays background.
+        // import may reach past the edge) is background. Each pixel is
+        // written once: this runs for every frame of a project.
         const int64_t x = int64_t(x0) + int64_t(i % FNoInRow) * fw;
         const int64_t y = int64_t(y0) + int64_t(i / FNoInRow) * fh;
         const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, Image.Width());
         const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, Image.Height());
-        if (left < right && top < bottom) {
-            for (int64_t sy = top; sy < bottom; ++sy)
-                std::memcpy(frame->ScanLine(int(sy - y)) + (left - x), Image.ScanLine(int(sy)) + left,
-                            size_t(right - left) * sizeof(uint32_t));
-        }
+        static_cast<Bitmap&>(*frame) = Bitmap::FromRows(fw, fh, [&](int row, uint32_t* out) {
+            const int64_t sy = y + row;
+            if (left >= right || sy < top || sy >= bottom) {
+                std::fill(out, out + fw, Bitmap::White);
+                return;
+            }
+            std::fill(out, out + (left - x), Bitmap::White);
+            std::memcpy(out + (left - x), Image.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
+            std::fill(out + (right - x), out + fw, Bitmap::White);
+        });
         frames.push_back(std::move(frame));
     }
 

@@ -29,7 +29,7 @@ void TXBitmap::Draw(bool animating, int index)
     if (w.FViewMode == 1) {
         if (w.FUseBorder) {
             const int32_t b = w.FBorder;
-            source = TRect{b, b, Width() - b, Height() - b};
+            source = TRect{b, b, Saturate(int64_t(Width()) - b), Saturate(int64_t(Height()) - b)};
         } else {
             source = w.GetCropRect();
         }
@@ -48,22 +48,23 @@ void TXBitmap::Draw(bool animating, int index)
 void TXBitmap::CalcTileRect(int index)
 {
     TChild& w = *FOwnerChild;
-    int32_t tw = Width();
-    int32_t th = Height();
+    int64_t tw = Width();
+    int64_t th = Height();
     if (w.FViewMode == 1) {
         const TRect crop = w.GetCropRect();
         tw = crop.Width();
         th = crop.Height();
     }
     const int k = w.TilesPerRow();
-    const int32_t p = index % k;
-    const int32_t q = index / k;
-    FTileRect = Bounds(p * tw, q * th, tw, th);
+    const int64_t p = index % k;
+    const int64_t q = index / k;
+    FTileRect = TRect{Saturate(p * tw), Saturate(q * th), Saturate(p * tw + tw), Saturate(q * th + th)};
 }
 
 void TXBitmap::DrawOutline(const TRect& r)
 {
     const int32_t L = FTileRect.Left;
     const int32_t T = FTileRect.Top;
-    FOwnerChild->Image.DrawFocusRect(TRect{L + r.Left, T + r.Top, L + r.Right, T + r.Bottom});
+    FOwnerChild->Image.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
+                                           Saturate(int64_t(L) + r.Right), Saturate(int64_t(T) + r.Bottom)});
 }

@@ -281,3 +281,28 @@ TEST_F(Render, FailedExportRestoresTheViewAndReportsTheFile)
     EXPECT_EQ(child.FViewMode, 2);
     EXPECT_EQ(child.Image, preview);
 }
+
+// Crop values typed anywhere in the 32-bit range must not overflow: the
+// view either shows what fits or refuses a picture that would be too large.
+TEST_F(Render, ExtremeCropValuesNeverOverflow)
+{
+    AddMarkedFrames(child, 3, 1, 1);
+    const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -0x0D000000, 0x0D000000, INT32_MAX};
+    for (bool useBorder : {true, false}) {
+        for (int32_t v : values) {
+            child.FUseBorder = useBorder;
+            child.FBorder = v;
+            child.FCropX = v;
+            child.FCropWidth = v;
+            for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(0)}) {
+                try {
+                    child.SetViewMode(mode);
+                    child.RenderView();
+                } catch (const Exception& e) {
+                    EXPECT_TRUE(e.Message().startsWith("A view of")) << e.what();
+                }
+                EXPECT_GE(child.Image.Width(), 1);
+            }
+        }
+    }
+}
