@@ -45,6 +45,8 @@ public:
     QAction* ToolboxAction() const { return FToolboxAction; }
 
     void SetStatusBarVisible(bool visible);
+    // The owner is going away: this window must not call it any more.
+    void DetachOwner() { FOwner = nullptr; }
     QString PanelText(int index) const;
 
     // ChildHost: forwarded to the owner or applied to this window's widgets.

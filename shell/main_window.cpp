@@ -108,6 +108,10 @@ TMainForm::~TMainForm()
             frames.push_back(f);
     for (QMdiSubWindow* f : frames)
         delete f;
+    // Windows whose deletion was already scheduled go with the base class,
+    // after this object has ceased to be their owner.
+    for (TChildWindow* w : findChildren<TChildWindow*>())
+        w->DetachOwner();
     FChildOrder.clear();
     FActiveChild = nullptr;
 }
