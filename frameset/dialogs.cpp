@@ -40,6 +40,7 @@ TModalResult QtDialogs::MessageDlg(const QString& title, const QString& text, TM
     case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
     case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
     case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case TMsgDlgType::Plain: box.setIcon(QMessageBox::NoIcon); break;
     }
     if (type == TMsgDlgType::Confirmation) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

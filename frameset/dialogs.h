@@ -8,7 +8,8 @@ class QWidget;
 // Every message box and file dialog of the program goes through this
 // interface, so tests can answer them with a script. The real program
 // installs QtDialogs (dialogs.cpp), which shows real Qt dialogs.
-enum class TMsgDlgType { Error, Warning, Information, Confirmation };
+// Plain: no icon, one OK button.
+enum class TMsgDlgType { Error, Warning, Information, Confirmation, Plain };
 enum class TModalResult { None, Ok, Cancel, Yes, No };
 
 struct TFileDialogOptions {
