@@ -5,6 +5,7 @@
 #include "frameset/progress.h"
 #include "shell/about.h"
 #include "shell/application.h"
+#include "shell/hintsdlg.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/settings_store.h"
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
         mainForm.SetAboutBox(aboutBox);
         auto* toolBox = new TToolBox(&mainForm);
         mainForm.SetToolBox(toolBox);
+        // After the crop outline and Number of steps dialogs, before the
+        // Environment Options dialog.
+        auto* hintDlg = new THintDlg(mainForm.Environment(), &mainForm);
+        mainForm.SetHintDlg(hintDlg);
         auto* settingsDlg = new TSettingsDlg(mainForm.Environment(), &mainForm);
         mainForm.SetSettingsDlg(settingsDlg);
         auto* progressDlg = new TProgressDlg(&mainForm);

@@ -45,8 +45,22 @@ public:
     }
 
     bool Closing() const { return FClosing; }
+    QRect RestoredGeometry() const { return FRestored.isValid() ? FRestored : geometry(); }
 
 protected:
+    // Qt keeps no restored geometry of a minimized or maximized frame that
+    // one could read, so it is followed here.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QMdiSubWindow::moveEvent(event);
+        Follow();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMdiSubWindow::resizeEvent(event);
+        Follow();
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         FClosing = true;
@@ -70,9 +84,23 @@ protected:
     }
 
 private:
+    void Follow()
+    {
+        if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            FRestored = geometry();
+    }
+
     TMainForm* FOwner;
     bool FClosing = false;
+    QRect FRestored;
 };
+
+QRect TMainForm::RestoredGeometry(const QMdiSubWindow* frame)
+{
+    if (auto* f = dynamic_cast<const TChildFrame*>(frame))
+        return f->RestoredGeometry();
+    return frame->geometry();
+}
 
 TMainForm::TMainForm(const QString& settingsFile, QWidget* parent)
     : QMainWindow(parent), FSettingsFile(settingsFile)
@@ -86,6 +114,12 @@ TMainForm::TMainForm(const QString& settingsFile, QWidget* parent)
     setCentralWidget(FMdiArea);
 
     FFileCommands = std::make_unique<TFileCommands>(*this);
+
+    // One shot: the menu has closed before the picture is taken.
+    FormTimer = new QTimer(this);
+    FormTimer->setSingleShot(true);
+    FormTimer->setInterval(1000);
+    connect(FormTimer, &QTimer::timeout, this, &TMainForm::FormTimerTimer);
 
     CreateMenus();
     CreateToolBar();
@@ -150,7 +184,10 @@ void TMainForm::FormDestroy()
     }
 }
 
-QString TMainForm::ProgramFolder() const { return RunningProgramFolder(); }
+QString TMainForm::ProgramFolder() const
+{
+    return FProgramFolder.isEmpty() ? RunningProgramFolder() : FProgramFolder;
+}
 
 // --- menus, tool bar, status bar
 
@@ -210,6 +247,9 @@ void TMainForm::CreateMenus()
     connect(IDMI_Toolbox, &QAction::triggered, this, &TMainForm::IDTB_ToolboxClick);
     connect(IDMI_EnvironmentOptions, &QAction::triggered, this, &TMainForm::IDMI_EnvironmentOptionsClick);
     connect(IDMB_About, &QAction::triggered, this, &TMainForm::IDTB_AboutClick);
+    connect(IDMI_Help, &QAction::triggered, this, &TMainForm::IDMI_HelpClick);
+    connect(IDMI_Hints, &QAction::triggered, this, &TMainForm::IDMI_HintsClick);
+    connect(asdf, &QAction::triggered, this, &TMainForm::asdfClick);
     connect(IDMB_Exit, &QAction::triggered, this, &TMainForm::IDMB_ExitClick);
 }
 
@@ -549,6 +589,7 @@ void TMainForm::FormShow()
 {
     if (FHintDlg && FEnvironment.ShowHints)
         FHintDlg->show();
+    RestoreDesktop();
     UpdateMenuItems();
 }
 
@@ -563,6 +604,16 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    // Before any child is asked; a desktop that cannot be written keeps
+    // the program open.
+    if (FEnvironment.SaveDesktop) {
+        try {
+            WriteDesktop();
+        } catch (const std::exception& e) {
+            ShowDefaultErrorBox(ExceptionMessage(e));
+            return;
+        }
+    }
     // From the last in the child order to the first; a child answered
     // Cancel stays open and the others are still asked.
     std::vector<QPointer<QMdiSubWindow>> frames;

@@ -13,6 +13,8 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
+class Bitmap;
 class QMenu;
 class QToolBar;
 class TAboutBox;
@@ -41,6 +43,9 @@ public:
     // The hints dialog takes the focus when the main window is activated
     // without children.
     void SetHintDlg(QWidget* hints) { FHintDlg = hints; }
+    // Where the desktop file and the screenshot lie: the running program's
+    // folder unless another one is set (tests).
+    void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
     TFileCommands& FileCommands() { return *FFileCommands; }
 
     // --- MainWindowServices
@@ -83,6 +88,24 @@ public:
     void IDTB_AnimateClick();
     void IDMB_ExitClick();
     void IDMI_EnvironmentOptionsClick();
+    void IDMI_HelpClick();
+    void IDMI_HintsClick();
+
+    // --- the desktop file "Quarn.dsk" in the program's folder
+    // Reopens the recorded windows when "Save desktop on exit" is on; an
+    // error ends the restoring and is shown in the default error box.
+    void RestoreDesktop();
+    // Records the windows that have a file name, the window active longest
+    // ago first. Throws when the file cannot be written.
+    void WriteDesktop();
+
+    // --- "Get form image": "ScreenShot.bmp" in the program's folder
+    void asdfClick();        // starts FormTimer
+    void FormTimerTimer();   // takes and saves the picture
+    // The client area below the menu bar with its tool bar and status bar;
+    // the frame-set windows are left out.
+    Bitmap FormImage();
+    QTimer* FormTimer;
 
     // --- menus and their items
     QMenu* IDMI_File;
@@ -157,6 +180,9 @@ private:
     void MergeChildMenu(TChildWindow* window);
     void FillWindowList();
     void Tile(Qt::Orientation orientation);
+    // A frame's position and size as it stands when neither minimized nor
+    // maximized.
+    static QRect RestoredGeometry(const QMdiSubWindow* frame);
 
     QMdiArea* FMdiArea;
     QLabel* FPanels[5];
@@ -175,6 +201,7 @@ private:
     TProgressDlg* FProgressDlg = nullptr;
     TSettingsDlg* FSettingsDlg = nullptr;
     QPointer<QWidget> FHintDlg;
+    QString FProgramFolder;
 
     bool FShown = false;
     bool FConstructingChild = false;

@@ -1,13 +1,17 @@
 // The main window's commands that are not file commands: the Window menu,
-// Toolbox, Animate, About, Exit, Environment Options, dropped files and the
-// progress dialog.
+// Toolbox, Animate, About, Help, Hints, Exit, Environment Options, the
+// desktop file, the screenshot, dropped files and the progress dialog.
 
 #include "shell/main_window.h"
 
 #include "frameset/child.h"
 #include "frameset/childwin.h"
+#include "frameset/dialogs.h"
+#include "frameset/exception.h"
 #include "frameset/progress.h"
 #include "shell/about.h"
+#include "shell/application.h"
+#include "shell/desktop_file.h"
 #include "shell/file_commands.h"
 #include "shell/settings.h"
 #include "toolbox/utoolbox.h"
@@ -18,7 +22,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QTimer>
 #include <QProgressBar>
 #include <QLabel>
 #include <QUrl>
@@ -180,6 +187,152 @@ void TMainForm::IDTB_AnimateClick()
 }
 
 void TMainForm::IDMB_ExitClick() { close(); }
+
+void TMainForm::IDMI_HelpClick()
+{
+    Dialogs::Current().MessageDlg(
+        kApplicationTitle,
+        QStringLiteral("Problems??? Well, just drop a mail to quarn-support@example.org and we'll set you straight."),
+        TMsgDlgType::Plain);
+}
+
+void TMainForm::IDMI_HintsClick()
+{
+    if (!FHintDlg)
+        return;
+    FHintDlg->show();
+    FHintDlg->raise();
+    FHintDlg->activateWindow();
+}
+
+// --- the desktop file
+
+namespace {
+
+// Far enough for any screen, near enough that no rectangle overflows.
+constexpr int kPlaceLimit = 32767;
+
+// The file's rectangle and state for a window just opened from it. A
+// damaged entry never makes a window vanish: sizes below one pixel keep
+// the window's own, unknown states count as normal.
+void Place(QMdiSubWindow* frame, const DesktopFile::TPlacement& p)
+{
+    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        frame->showNormal();
+    QRect r = frame->geometry();
+    r.moveTo(std::clamp(p.Left, -kPlaceLimit, kPlaceLimit), std::clamp(p.Top, -kPlaceLimit, kPlaceLimit));
+    if (p.Width > 0)
+        r.setWidth(std::min(p.Width, kPlaceLimit));
+    if (p.Height > 0)
+        r.setHeight(std::min(p.Height, kPlaceLimit));
+    frame->setGeometry(r);
+    if (p.State == DesktopFile::Minimized)
+        frame->showMinimized();
+    else if (p.State == DesktopFile::Maximized)
+        frame->showMaximized();
+}
+
+// A tiled bitmap named by the desktop file goes into the window's import
+// panel. Written against whatever window type is passed, so that it
+// follows the window's import entry point.
+template <class Window>
+void BeginImportOf(Window* window, const QString& path)
+{
+    if constexpr (requires { window->BeginImport(path); }) {
+        window->BeginImport(path);
+    } else {
+        (void)window;
+        throw Exception(QStringLiteral("Cannot open file %1").arg(path));
+    }
+}
+
+}  // namespace
+
+void TMainForm::RestoreDesktop()
+{
+    if (!FEnvironment.SaveDesktop)
+        return;
+    try {
+        DesktopFile::ReadFile(
+            DesktopFile::FileName(ProgramFolder()),
+            [this](const QString& path) {
+                if (HasExtension(path, QStringLiteral(".qrn"))) {
+                    FFileCommands->OpenFiles({path});
+                    return;
+                }
+                TChild* child = CreateChild(FFileCommands->NextNonameCaption());
+                BeginImportOf(WindowOf(child), path);
+            },
+            [this](const DesktopFile::TPlacement& placement) {
+                if (QMdiSubWindow* frame = FrameOf(FActiveChild))
+                    Place(frame, placement);
+            });
+    } catch (const std::exception& e) {
+        // The windows opened so far stay open, the failing one too.
+        ShowDefaultErrorBox(ExceptionMessage(e));
+    }
+}
+
+void TMainForm::WriteDesktop()
+{
+    std::vector<DesktopFile::TEntry> entries;
+    for (auto it = FChildOrder.rbegin(); it != FChildOrder.rend(); ++it) {
+        const TChild& child = it->Window->Child();
+        if (!child.FHasFileName || !it->Frame)
+            continue;
+        const QRect r = RestoredGeometry(it->Frame);
+        const int32_t state = it->Frame->isMinimized()   ? DesktopFile::Minimized
+                              : it->Frame->isMaximized() ? DesktopFile::Maximized
+                                                         : DesktopFile::Normal;
+        entries.push_back({child.FFilePath, {r.x(), r.y(), r.width(), r.height(), state}});
+    }
+    QStringList skipped;
+    DesktopFile::Write(DesktopFile::FileName(ProgramFolder()), entries, &skipped);
+    if (!skipped.isEmpty())
+        Dialogs::Current().MessageDlg(kApplicationTitle,
+                                      QStringLiteral("These windows are not recorded in the desktop file, "
+                                                     "their paths are too long:\n") +
+                                          skipped.join('\n'),
+                                      TMsgDlgType::Warning);
+}
+
+// --- "Get form image"
+
+void TMainForm::asdfClick() { FormTimer->start(); }
+
+void TMainForm::FormTimerTimer()
+{
+    FormTimer->stop();
+    try {
+        FormImage().SaveToFile(ProgramFolder() + QStringLiteral("ScreenShot.bmp"));
+    } catch (const std::exception& e) {
+        ShowDefaultErrorBox(ExceptionMessage(e));
+    }
+}
+
+Bitmap TMainForm::FormImage()
+{
+    const int top = menuBar()->isVisible() ? menuBar()->geometry().bottom() + 1 : 0;
+    const QRect client(0, top, width(), std::max(height() - top, 0));
+    QImage image(client.size(), QImage::Format_ARGB32);
+    if (image.isNull())
+        return Bitmap();
+    image.fill(palette().color(backgroundRole()));
+    {
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, grab(client));
+        // The frame-set windows are not part of the picture: the area that
+        // holds them shows its own background.
+        QWidget* viewport = FMdiArea->viewport();
+        const QRect area(viewport->mapTo(this, QPoint(0, 0)) - client.topLeft(), viewport->size());
+        painter.fillRect(area, FMdiArea->background());
+    }
+    return Bitmap::FromRows(image.width(), image.height(), [&image](int y, uint32_t* row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = line[x] | 0xFF000000u;
+    });
+}
 
 // --- files dropped on the main window
 
