@@ -362,3 +362,148 @@ void TChild::AnimationTimerTimer()
     NotifyImage();
     FAnimIndex = (FAnimIndex + 1) % count;
 }
+
+// ---------------------------------------------------------------- moving frames with the right button
+
+void TChild::DeselectAll() { IDLB_Bitmaps.ClearSelection(); }
+
+void TChild::TakeSelected(int32_t target)
+{
+    FDropIndex = target;
+    FSelected->Clear();
+    // Room for every row first: once a frame is out of the list, nothing
+    // may fail before it is held.
+    const size_t taking = size_t(IDLB_Bitmaps.SelCount());
+    FSelected->Names.reserve(taking);
+    FSelected->Frames.reserve(taking);
+    int i = 0;
+    while (i < IDLB_Bitmaps.Count()) {
+        if (!IDLB_Bitmaps.Selected(i)) {
+            ++i;
+            continue;
+        }
+        QString name;
+        std::unique_ptr<TXBitmap> frame = IDLB_Bitmaps.Take(i, &name);
+        FSelected->Add(name, std::move(frame));
+        if (i < FDropIndex)
+            --FDropIndex;
+    }
+}
+
+// Puts the held rows back at FDropIndex in their order, selected. The list
+// has just given up at least as many rows, so inserting needs no memory.
+void TChild::PutBackSelected()
+{
+    const int held = int(FSelected->Frames.size());  // Count is 16-bit
+    const int at = std::clamp(FDropIndex, 0, IDLB_Bitmaps.Count());
+    int inserted = 0;
+    for (int i = held - 1; i >= 0; --i) {
+        if (!FSelected->Frames[size_t(i)])
+            continue;  // already back (a retry after a failure)
+        IDLB_Bitmaps.Insert(at, FSelected->Names[size_t(i)], std::move(FSelected->Frames[size_t(i)]));
+        ++inserted;
+    }
+    for (int i = 0; i < inserted; ++i)
+        IDLB_Bitmaps.SetSelected(at + i, true);
+    FSelected->Clear();
+}
+
+// The placeholder is the one row without a frame. It is looked for by that
+// when the list changed under the drag, so no frame is ever deleted here.
+// Returns the row it stood in, -1 for none.
+int TChild::RemovePlaceholder()
+{
+    if (FPlaceholder < 0)
+        return -1;
+    int at = FPlaceholder;
+    if (at >= IDLB_Bitmaps.Count() || IDLB_Bitmaps.Frame(at)) {
+        at = -1;
+        for (int i = 0; i < IDLB_Bitmaps.Count() && at < 0; ++i)
+            if (!IDLB_Bitmaps.Frame(i))
+                at = i;
+    }
+    FPlaceholder = -1;
+    if (at >= 0)
+        IDLB_Bitmaps.Delete(at);
+    return at;
+}
+
+bool TChild::DragPress(int32_t row)
+{
+    // A drag whose release never came leaves its placeholder: clear it,
+    // and take this press as a fresh start only when the rows are intact.
+    if (FPlaceholder >= 0) {
+        RemovePlaceholder();
+        FDragging = false;
+        return false;
+    }
+    if (FAnimating || row < 0 || row >= IDLB_Bitmaps.Count())
+        return false;
+    if (!IDLB_Bitmaps.Selected(row)) {
+        IDLB_Bitmaps.BeginUpdate();
+        DeselectAll();
+        IDLB_Bitmaps.SetSelected(row, true);
+        IDLB_Bitmaps.EndUpdate();
+        // Delete and Clear Selection follow the new selection at once.
+        UpdateButtons();
+    }
+    FDragging = true;
+    return true;
+}
+
+void TChild::DragMove(int32_t row)
+{
+    if (!FDragging)
+        return;
+    if (row < 0 || row >= IDLB_Bitmaps.Count()) {
+        RemovePlaceholder();
+        return;
+    }
+    if (IDLB_Bitmaps.Selected(row) || row == FPlaceholder)
+        return;
+    IDLB_Bitmaps.BeginUpdate();
+    Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+    const int old = RemovePlaceholder();
+    // Above the hovered row, which moved up one when the old placeholder
+    // stood above it.
+    const int at = old >= 0 && old < row ? row - 1 : row;
+    IDLB_Bitmaps.Insert(at, QString(), nullptr);
+    FPlaceholder = at;
+}
+
+void TChild::DragDrop(int32_t row)
+{
+    if (!FDragging)
+        return;
+    try {
+        IDLB_Bitmaps.BeginUpdate();
+        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        // The row is the one hovered with the placeholder still in the list.
+        RemovePlaceholder();
+        TakeSelected(row);
+        if (row < 0)
+            FDropIndex = IDLB_Bitmaps.Count();
+        PutBackSelected();
+    } catch (...) {
+        // No frame may stay out of the list.
+        try {
+            PutBackSelected();
+            RemovePlaceholder();
+        } catch (...) {
+        }
+        FDragging = false;
+        try {
+            RenderView();
+        } catch (...) {
+        }
+        throw;
+    }
+    FDragging = false;
+    RenderView();
+}
+
+void TChild::DragCancel()
+{
+    RemovePlaceholder();
+    FDragging = false;
+}

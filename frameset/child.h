@@ -49,6 +49,24 @@ public:
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
 
+    // --- moving the selected frames with the right button. Rows are list
+    // rows under the pointer, -1 for none; the window checks the buttons.
+    void DeselectAll();
+    // Takes the selected rows into FSelected; FDropIndex becomes target less
+    // one for every taken row above it.
+    void TakeSelected(int32_t target);
+    // Press on a row: starts a drag (false while animating or on no row). A
+    // row outside the selection becomes the selection alone.
+    bool DragPress(int32_t row);
+    // Keeps the placeholder row directly above the hovered unselected row.
+    void DragMove(int32_t row);
+    // Release over a row: the selected frames go in before it (at the end
+    // for -1), keep their order and stay selected. The drag ends and the
+    // view is redrawn also when this fails part way.
+    void DragDrop(int32_t row);
+    // Ends a drag that lost the mouse: the placeholder goes, nothing moves.
+    void DragCancel();
+
     // --- view
     TRect GetCropRect();
     void RenderView();
@@ -116,6 +134,8 @@ public:
 private:
     void NotifyImage();
     void FinishAdding(bool wasEmpty, int added);
+    int RemovePlaceholder();
+    void PutBackSelected();
 
     ChildHost* FHost;
     const TEnvironment* FEnvironment;

@@ -5,6 +5,8 @@
 #include "frameset/dialogs.h"
 #include "frameset/frame_list_view.h"
 #include "frameset/icons.h"
+#include "frameset/nodlg.h"
+#include "frameset/utilities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,12 +34,14 @@ namespace {
 const QString kConfirmTitle = QStringLiteral("Confirm");
 
 // The frames in row order: tells whether a list command changed anything.
+// A drag's placeholder row holds no frame and is no part of the order.
 std::vector<const TXBitmap*> FrameOrder(const FrameList& list)
 {
     std::vector<const TXBitmap*> order;
     order.reserve(size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i)
-        order.push_back(list.Frame(i));
+        if (const TXBitmap* frame = list.Frame(i))
+            order.push_back(frame);
     return order;
 }
 
@@ -59,6 +64,13 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     IDLB_Bitmaps->SetList(&FChild->IDLB_Bitmaps);
     IDLB_Bitmaps->OnUserSelection = [this] { IDLB_BitmapsClick(); };
     IDLB_Bitmaps->OnDeleteKey = [this] { IDLB_BitmapsKeyDown(); };
+    IDLB_Bitmaps->OnMouseDown = [this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseDown(b, row); };
+    IDLB_Bitmaps->OnMouseMove = [this](Qt::MouseButtons b, int row) { IDLB_BitmapsMouseMove(b, row); };
+    IDLB_Bitmaps->OnMouseUp = [this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseUp(b, row); };
+    IDLB_Bitmaps->OnMouseLost = [this] {
+        FChild->DragCancel();
+        IDLB_Bitmaps->SetDragCursor(false);
+    };
     SetStatusBarVisible(FChild->Environment().ShowStatusBar);
     setAcceptDrops(true);
     setWindowTitle(FChild->Caption());
@@ -170,10 +182,9 @@ void TChildWindow::FormCreate()
                                 &TChildWindow::IDTB_DeleteClick);
     IDTB_BackOne =
         AddListButton(ToolBar2, "IDTB_BackOne", ListIcons::BackOne, "Back one", &TChildWindow::IDTB_BackOneClick);
-    // The step-count commands need the Number of steps dialog, which is
-    // not part of this window; the main window may connect them.
-    IDTB_BackX = AddListButton(ToolBar2, "IDTB_BackX", ListIcons::BackX, "Back X...", nullptr);
-    IDTB_ForwardX = AddListButton(ToolBar2, "IDTB_ForwardX", ListIcons::ForwardX, "Forward X...", nullptr);
+    IDTB_BackX = AddListButton(ToolBar2, "IDTB_BackX", ListIcons::BackX, "Back X...", &TChildWindow::IDTB_BackXClick);
+    IDTB_ForwardX = AddListButton(ToolBar2, "IDTB_ForwardX", ListIcons::ForwardX, "Forward X...",
+                                  &TChildWindow::IDTB_ForwardXClick);
     IDTB_ForwardOne = AddListButton(ToolBar2, "IDTB_ForwardOne", ListIcons::ForwardOne, "Forward one",
                                     &TChildWindow::IDTB_ForwardOneClick);
     bar1->addStretch(1);
@@ -505,6 +516,38 @@ void TChildWindow::IDTB_ForwardOneClick()
     RefreshAfterReorder();
 }
 
+void TChildWindow::IDTB_BackXClick() { RotateBySteps(true); }
+
+void TChildWindow::IDTB_ForwardXClick() { RotateBySteps(false); }
+
+// Back by k moves the first k frames, in their order, to the end; Forward
+// by k the last k to the front. Counts go modulo the frame count; zero and
+// negative counts move nothing. A count that is no number ends the command
+// with the conversion error, before anything changes.
+void TChildWindow::RotateBySteps(bool back)
+{
+    if (!back && FChild->FFrameCount < 2)
+        return;
+    TNoForm& form = TNoForm::Instance();
+    form.setWindowTitle(back ? "Back..." : "Forward...");
+    form.IDED_NoSteps->setText("2");
+    if (form.ShowModal() != TModalResult::Ok)
+        return;
+    const int32_t x = StrToInt(form.IDED_NoSteps->text());
+    const int32_t n = FChild->FFrameCount;
+    const int32_t k = n > 0 ? x % n : 0;
+    FrameList& list = FChild->IDLB_Bitmaps;
+    if (k > 0 && list.Count() >= 2) {
+        if (back)
+            list.RotateBack(k);
+        else
+            list.RotateForward(k);
+        FChild->FModified = true;
+        UpdateMenuItems(FChild.get());
+    }
+    RefreshAfterReorder();
+}
+
 void TChildWindow::IDTB_ClearSelectionClick()
 {
     FChild->IDLB_Bitmaps.ClearSelection();
@@ -537,4 +580,40 @@ void TChildWindow::IDLB_BitmapsKeyDown()
     FChild->DeleteSelected();
     FChild->FModified = true;
     UpdateMenuItems(FChild.get());
+}
+
+// ---------------------------------------------------------------- moving frames with the right button
+
+void TChildWindow::IDLB_BitmapsMouseDown(Qt::MouseButton button, int row)
+{
+    if (button != Qt::RightButton)
+        return;
+    if (FChild->DragPress(row))
+        IDLB_Bitmaps->SetDragCursor(true);
+}
+
+void TChildWindow::IDLB_BitmapsMouseMove(Qt::MouseButtons buttons, int row)
+{
+    if (!(buttons & Qt::RightButton) || !FChild->FDragging)
+        return;
+    FChild->DragMove(row);
+}
+
+void TChildWindow::IDLB_BitmapsMouseUp(Qt::MouseButton button, int row)
+{
+    if (button != Qt::RightButton || !FChild->FDragging)
+        return;
+    const auto before = FrameOrder(FChild->IDLB_Bitmaps);
+    try {
+        FChild->DragDrop(row);
+    } catch (...) {
+        IDLB_Bitmaps->SetDragCursor(false);
+        throw;
+    }
+    IDLB_Bitmaps->SetDragCursor(false);
+    if (FrameOrder(FChild->IDLB_Bitmaps) != before) {
+        FChild->FModified = true;
+        UpdateMenuItems(FChild.get());
+    }
+    FChild->UpdateButtons();
 }

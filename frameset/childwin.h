@@ -85,8 +85,17 @@ public:
     void IDTB_DeleteClick();
     void IDTB_BackOneClick();
     void IDTB_ForwardOneClick();
+    // Rotate by a count asked in the Number of steps dialog (TNoForm).
+    void IDTB_BackXClick();
+    void IDTB_ForwardXClick();
     void IDLB_BitmapsClick();
     void IDLB_BitmapsKeyDown();
+
+    // --- moving the selected frames with the right button; row is the list
+    // row under the pointer, -1 for none.
+    void IDLB_BitmapsMouseDown(Qt::MouseButton button, int row);
+    void IDLB_BitmapsMouseMove(Qt::MouseButtons buttons, int row);
+    void IDLB_BitmapsMouseUp(Qt::MouseButton button, int row);
 
     // Puts a panel (the import panel) at the right edge, hidden.
     void SetImportPanel(QWidget* panel);
@@ -123,6 +132,7 @@ private:
                                void (TChildWindow::*handler)());
     void SetPanningCursor(bool on);
     void RefreshAfterReorder();
+    void RotateBySteps(bool back);
 
     ChildWindowOwner* FOwner;
     std::unique_ptr<TChild> FChild;

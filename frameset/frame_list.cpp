@@ -107,6 +107,29 @@ void FrameList::Move(int from, int to)
     Changed();
 }
 
+void FrameList::RotateBack(int k)
+{
+    k = std::clamp(k, 0, Count());
+    if (k == 0)
+        return;
+    for (int i = 0; i < k; ++i)
+        FRows[size_t(i)].Selected = false;
+    std::rotate(FRows.begin(), FRows.begin() + k, FRows.end());
+    Changed();
+}
+
+void FrameList::RotateForward(int k)
+{
+    k = std::clamp(k, 0, Count());
+    if (k == 0)
+        return;
+    const int first = Count() - k;
+    for (int i = first; i < Count(); ++i)
+        FRows[size_t(i)].Selected = false;
+    std::rotate(FRows.begin(), FRows.begin() + first, FRows.end());
+    Changed();
+}
+
 void FrameList::Clear()
 {
     FRows.clear();

@@ -38,6 +38,11 @@ public:
     std::unique_ptr<TXBitmap> Take(int index, QString* text = nullptr);
     // Moves a row; it arrives unselected.
     void Move(int from, int to);
+    // Moves the first k rows, in their order, to the end (RotateBack) or
+    // the last k rows to the front (RotateForward): k single moves in one
+    // pass. The moved rows arrive unselected; k is clamped to 0..Count.
+    void RotateBack(int k);
+    void RotateForward(int k);
     void Clear();
 
     // Row under client y, given the first visible row; -1 past the last row.

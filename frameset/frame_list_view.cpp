@@ -62,6 +62,7 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setModel(FModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameListView::SelectionChanged);
 }
@@ -141,6 +142,11 @@ void TFrameListView::SelectionChanged(const QItemSelection& selected, const QIte
 
 void TFrameListView::keyPressEvent(QKeyEvent* event)
 {
+    // Keys would change the rows being carried (Delete, selection keys).
+    if (FRightHeld) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         if (OnDeleteKey)
             OnDeleteKey();
@@ -150,30 +156,96 @@ void TFrameListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+int TFrameListView::RowAt(QPoint pos) const
+{
+    if (!FList || !viewport()->rect().contains(pos))
+        return -1;
+    // Any x inside the viewport belongs to the row at that height.
+    const QModelIndex index = indexAt(QPoint(0, pos.y()));
+    return index.isValid() && index.row() < FList->Count() ? index.row() : -1;
+}
+
+void TFrameListView::SetDragCursor(bool on)
+{
+    if (on)
+        viewport()->setCursor(Qt::DragMoveCursor);
+    else
+        viewport()->unsetCursor();
+}
+
 // The right button belongs to moving frames, not to selecting them.
 void TFrameListView::mousePressEvent(QMouseEvent* event)
 {
+    const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
+        FRightHeld = true;
+        event->accept();
+        if (OnMouseDown)
+            OnMouseDown(Qt::RightButton, RowAt(pos));
+        return;
+    }
+    if (FRightHeld) {
         event->accept();
         return;
     }
     QListView::mousePressEvent(event);
+    if (OnMouseDown)
+        OnMouseDown(event->button(), RowAt(pos));
 }
 
 void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (!FRightHeld)
+            return;
+        FRightHeld = false;
+        if (OnMouseUp)
+            OnMouseUp(Qt::RightButton, RowAt(pos));
+        return;
+    }
+    if (FRightHeld) {
         event->accept();
         return;
     }
     QListView::mouseReleaseEvent(event);
+    if (OnMouseUp)
+        OnMouseUp(event->button(), RowAt(pos));
 }
 
 void TFrameListView::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPoint pos = event->position().toPoint();
     if (event->buttons() & Qt::RightButton) {
         event->accept();
+        if (FRightHeld && OnMouseMove)
+            OnMouseMove(event->buttons(), RowAt(pos));
         return;
     }
     QListView::mouseMoveEvent(event);
+    if (OnMouseMove)
+        OnMouseMove(event->buttons(), RowAt(pos));
+}
+
+void TFrameListView::LoseMouse()
+{
+    if (!FRightHeld)
+        return;
+    FRightHeld = false;
+    if (OnMouseLost)
+        OnMouseLost();
+}
+
+void TFrameListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        LoseMouse();
+    QListView::changeEvent(event);
+}
+
+void TFrameListView::hideEvent(QHideEvent* event)
+{
+    LoseMouse();
+    QListView::hideEvent(event);
 }

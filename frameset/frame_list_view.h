@@ -45,17 +45,36 @@ public:
     // The Delete key was pressed in the list.
     std::function<void()> OnDeleteKey;
 
+    // Mouse events for moving frames: the button (or the buttons held, for
+    // a move) and the row under the pointer, -1 where there is none. While
+    // the right button is held, other buttons and keys do nothing here.
+    std::function<void(Qt::MouseButton, int)> OnMouseDown;
+    std::function<void(Qt::MouseButtons, int)> OnMouseMove;
+    std::function<void(Qt::MouseButton, int)> OnMouseUp;
+    // The right button's release will not come (window deactivated, list
+    // hidden).
+    std::function<void()> OnMouseLost;
+
+    // Row under a point of the viewport; -1 outside it or past the last row.
+    int RowAt(QPoint pos) const;
+    // The drag-and-drop arrow over the rows, or the default cursor.
+    void SetDragCursor(bool on);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void LoseMouse();
 
     FrameList* FList = nullptr;
     TFrameListModel* FModel;
     std::function<void()> FPreviousOnChanged;
     bool FSyncing = false;
+    bool FRightHeld = false;
 };

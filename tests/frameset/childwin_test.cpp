@@ -800,10 +800,12 @@ TEST_F(ListCommandTest, ClicksInTheListSelectWithTheLeftButtonOnly)
     EXPECT_TRUE(List().Selected(3));
     EXPECT_TRUE(Window->IDTB_Delete->isEnabled());
 
-    // The right button is kept for moving frames: it selects nothing.
+    // The right button is kept for moving frames: a click on an unselected
+    // row picks that row alone and moves nothing.
     QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, centre(0));
-    EXPECT_FALSE(List().Selected(0));
-    EXPECT_EQ(List().SelCount(), 2);
+    EXPECT_TRUE(List().Selected(0));
+    EXPECT_EQ(List().SelCount(), 1);
+    EXPECT_EQ(Rows(), (QStringList{"f00", "f01", "f02", "f03"}));
 
     // Shift selects the range from the last clicked row.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(0));
