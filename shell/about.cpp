@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -103,6 +105,15 @@ TAboutBox::TAboutBox(QWidget* parent)
 void TAboutBox::FormCreate()
 {
     Version->setText(QStringLiteral("Version 2.00."));
+}
+
+// Centred on the screen, not on the main window.
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void TAboutBox::OKButtonClick()

@@ -21,6 +21,9 @@ public:
     QTextEdit* RichEdit1;
     QPushButton* OKButton;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
     void OKButtonClick();

@@ -242,7 +242,7 @@ void BeginImportOf(Window* window, const QString& path)
         window->BeginImport(path);
     } else {
         (void)window;
-        throw Exception(QStringLiteral("Cannot open file %1").arg(path));
+        throw Exception(QStringLiteral("Cannot import %1 here").arg(path));
     }
 }
 
