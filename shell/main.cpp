@@ -9,6 +9,7 @@
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/settings_store.h"
+#include "toolbox/cropdlg.h"
 #include "toolbox/utoolbox.h"
 
 int main(int argc, char** argv)
@@ -30,6 +31,10 @@ int main(int argc, char** argv)
         mainForm.SetAboutBox(aboutBox);
         auto* toolBox = new TToolBox(&mainForm);
         mainForm.SetToolBox(toolBox);
+        // The toolbox's "Outline..." runs the one crop outline dialog.
+        auto* cropForm = new TCropForm(&mainForm);
+        toolBox->SetOutlineCropRect(
+            [cropForm](TChild& child, TRect& rect) { return OutlineCropRect(*cropForm, child, rect); });
         // After the crop outline and Number of steps dialogs, before the
         // Environment Options dialog.
         auto* hintDlg = new THintDlg(mainForm.Environment(), &mainForm);
