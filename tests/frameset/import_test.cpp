@@ -1,0 +1,442 @@
+#include "frameset/import.h"
+
+#include "frameset/child.h"
+#include "frameset/exception.h"
+#include "tests/frameset/recording_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, so a tile cut
+// from the wrong place or an outline left behind shows at once.
+Bitmap Pattern(int w, int h)
+{
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, 0xFF000000u | uint32_t((x * 7 + y * 13) & 0xFF) << 16 | uint32_t(x & 0xFF) << 8 |
+                                 uint32_t(y & 0xFF));
+    return b;
+}
+
+// The picture with the grid drawn the plain way: every tile's outline.
+Bitmap WithGrid(Bitmap b, int x0, int y0, int tw, int th, int cols, int rows)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            b.DrawFocusRect(Bounds(x0 + c * tw, y0 + r * th, tw, th));
+    return b;
+}
+
+Bitmap Tile(const Bitmap& src, int x, int y, int w, int h)
+{
+    Bitmap t(w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            t.SetPixel(i, j, src.Pixel(x + i, y + j));
+    return t;
+}
+
+QString ThrownMessage(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nothing thrown>");
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest() : Child(&Host, &Env, "NONAME1"), Import(Child) { Host.Calls.clear(); }
+
+    // Writes the pattern as a BMP file and returns the picture as read back.
+    Bitmap WriteBmp(const QString& name, int w, int h)
+    {
+        Pattern(w, h).SaveToFile(Dir.filePath(name));
+        Bitmap read;
+        read.LoadFromFile(Dir.filePath(name));
+        return read;
+    }
+
+    Bitmap Begin(const QString& name, int w, int h)
+    {
+        Bitmap original = WriteBmp(name, w, h);
+        Import.BeginImport(Dir.filePath(name));
+        return original;
+    }
+
+    struct Stored {
+        int32_t X, Y, Width, Height, NoInRow, NoOfRows;
+        bool operator==(const Stored&) const = default;
+    };
+    Stored Values() const
+    {
+        return {Child.FImportX, Child.FImportY, Child.FImportWidth, Child.FImportHeight, Child.FImportNoInRow,
+                Child.FImportNoOfRows};
+    }
+
+    QTemporaryDir Dir;
+    RecordingHost Host;
+    TEnvironment Env;
+    TChild Child;
+    TImport Import;
+};
+
+TEST_F(ImportTest, DefaultsOn256By96GiveAGridOf8By3AndOkCuts24NamedFrames)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("walk.bmp", 256, 96);
+
+    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_EQ(Child.FTitle, "walk");
+    EXPECT_EQ(Child.FFilePath, Dir.filePath("walk.qrn"));
+    EXPECT_TRUE(Child.FHasFileName);
+    EXPECT_FALSE(Child.FModified);
+    EXPECT_EQ(Import.Fields.Width, "256");
+    EXPECT_EQ(Import.Fields.Height, "96");
+    EXPECT_EQ(Values(), (Stored{0, 0, 256, 96, 8, 3}));
+    EXPECT_TRUE(Child.FOutlinesShown);
+    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 32, 32, 8, 3));
+
+    Host.Calls.clear();
+    Import.Confirm();
+    EXPECT_FALSE(Child.FImportPending);
+    EXPECT_TRUE(Child.FModified);
+    EXPECT_EQ(Child.FFrameCount, 24);
+    EXPECT_EQ(Child.FFrameWidth, 32);
+    EXPECT_EQ(Child.FFrameHeight, 32);
+    EXPECT_EQ(Child.FRowCount, 3);
+    EXPECT_EQ(Child.FNoInRow, 8);
+    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 24);
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Child.IDLB_Bitmaps.Text(i), QString("walk-%1").arg(i, 3, 10, QChar('0')));
+        // Cut from the picture without a single outline pixel.
+        EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(i)),
+                  Tile(original, (i % 8) * 32, (i / 8) * 32, 32, 32));
+    }
+    // The main window hears of the new frame set before the toolbox applies.
+    EXPECT_EQ(Host.Calls, QStringList({"UpdateMenuItems", "Apply"}));
+    // The view now shows the tiled frames.
+    EXPECT_EQ(Child.Image.Width(), 8 * 32);
+    EXPECT_EQ(Child.Image.Height(), 3 * 32);
+}
+
+TEST_F(ImportTest, RegionRoundsDownToWholeTiles)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("odd.bmp", 250, 100);
+    EXPECT_EQ(Import.Fields.Width, "248");
+    EXPECT_EQ(Import.Fields.Height, "99");
+    EXPECT_EQ(Values(), (Stored{0, 0, 248, 99, 8, 3}));
+    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 31, 33, 8, 3));
+}
+
+TEST_F(ImportTest, SpinStepsMoveFromTheStoredValuesWithinTheImage)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = WriteBmp("walk.bmp", 256, 96);
+    struct Case {
+        const char* Name;
+        QString X, Width;
+        TImportSpin Spin;
+        bool Up;
+        bool Taken;
+        Stored After;
+    };
+    const Case cases[] = {
+        {"width up one column", "0", "96", TImportSpin::Width, true, true, {0, 0, 104, 96, 8, 3}},
+        {"width down one column", "0", "96", TImportSpin::Width, false, true, {0, 0, 88, 96, 8, 3}},
+        {"width up past the edge", "160", "96", TImportSpin::Width, true, false, {160, 0, 96, 96, 8, 3}},
+        {"width down to nothing", "0", "8", TImportSpin::Width, false, false, {0, 0, 8, 96, 8, 3}},
+        {"x up", "10", "96", TImportSpin::X, true, true, {11, 0, 96, 96, 8, 3}},
+        {"x down below 0", "0", "96", TImportSpin::X, false, false, {0, 0, 96, 96, 8, 3}},
+        {"x up past the edge", "160", "96", TImportSpin::X, true, false, {160, 0, 96, 96, 8, 3}},
+        {"y down below 0", "0", "96", TImportSpin::Y, false, false, {0, 0, 96, 96, 8, 3}},
+        {"height down one row", "0", "96", TImportSpin::Height, false, true, {0, 0, 96, 93, 8, 3}},
+        {"height up past the edge", "0", "96", TImportSpin::Height, true, false, {0, 0, 96, 96, 8, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChild child(&Host, &Env, "NONAME1");
+        TImport import(child);
+        import.BeginImport(Dir.filePath("walk.bmp"));
+        import.Fields.X = c.X;
+        import.Fields.Width = c.Width;
+        import.ApplyImportValues();
+
+        EXPECT_EQ(import.Spin(c.Spin, c.Up), c.Taken);
+        EXPECT_EQ((Stored{child.FImportX, child.FImportY, child.FImportWidth, child.FImportHeight,
+                          child.FImportNoInRow, child.FImportNoOfRows}),
+                  c.After);
+        EXPECT_EQ(import.Fields.Width, QString::number(c.After.Width));
+        EXPECT_EQ(import.Fields.X, QString::number(c.After.X));
+        // Exactly one grid, that of the values now stored.
+        EXPECT_EQ(child.Image, WithGrid(original, c.After.X, c.After.Y, c.After.Width / 8, c.After.Height / 3, 8, 3));
+    }
+}
+
+TEST_F(ImportTest, FieldChecks)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 256, 96);
+    struct Case {
+        TImportField Field;
+        QString Text;
+        QString X, Y, Width, Height;  // partner texts
+        QString After;
+    };
+    const Case cases[] = {
+        {TImportField::X, "300", "", "0", "96", "96", "160"},
+        {TImportField::X, "-5", "", "0", "96", "96", "0"},
+        {TImportField::X, "20", "", "0", "96", "96", "20"},
+        // Too large comes first, even when the result is negative.
+        {TImportField::X, "-5", "", "0", "300", "96", "-44"},
+        {TImportField::Y, "90", "0", "", "96", "48", "48"},
+        {TImportField::Y, "-1", "0", "", "96", "48", "0"},
+        {TImportField::Width, "300", "100", "0", "", "96", "156"},
+        {TImportField::Width, "0", "0", "0", "", "96", "1"},
+        {TImportField::Width, "-3", "0", "0", "", "96", "1"},
+        {TImportField::Height, "100", "0", "10", "96", "", "86"},
+        {TImportField::Height, "0", "0", "0", "96", "", "1"},
+        {TImportField::NoInRow, "0", "0", "0", "96", "96", "1"},
+        {TImportField::NoInRow, "-2", "0", "0", "96", "96", "1"},
+        {TImportField::NoInRow, "5", "0", "0", "96", "96", "5"},
+        {TImportField::NoOfRows, "0", "0", "0", "96", "96", "1"},
+        {TImportField::NoOfFrames, "100", "0", "0", "96", "96", "24"},
+        {TImportField::NoOfFrames, "0", "0", "0", "96", "96", "1"},
+        {TImportField::NoOfFrames, "10", "0", "0", "96", "96", "10"},
+        {TImportField::NoOfFrames, "$18", "0", "0", "96", "96", "$18"},  // 24 in hex: within the limit
+    };
+    auto text = [this](TImportField f) -> QString& {
+        switch (f) {
+        case TImportField::NoInRow: return Import.Fields.NoInRow;
+        case TImportField::NoOfRows: return Import.Fields.NoOfRows;
+        case TImportField::X: return Import.Fields.X;
+        case TImportField::Y: return Import.Fields.Y;
+        case TImportField::Width: return Import.Fields.Width;
+        case TImportField::Height: return Import.Fields.Height;
+        case TImportField::NoOfFrames: break;
+        }
+        return Import.Fields.NoOfFrames;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString() + " -> " + c.After.toStdString());
+        Import.Fields.X = c.X;
+        Import.Fields.Y = c.Y;
+        Import.Fields.Width = c.Width;
+        Import.Fields.Height = c.Height;
+        text(c.Field) = c.Text;
+        Import.CheckField(c.Field);
+        EXPECT_EQ(text(c.Field), c.After);
+    }
+
+    // A text that is no number stops the check and stays as typed.
+    Import.Fields.X = "12a";
+    EXPECT_EQ(ThrownMessage([&] { Import.CheckField(TImportField::X); }), "'12a' is not a valid integer value");
+    EXPECT_EQ(Import.Fields.X, "12a");
+    Import.Fields.X = "0";
+    Import.Fields.Width = "wide";
+    EXPECT_EQ(ThrownMessage([&] { Import.CheckField(TImportField::X); }), "'wide' is not a valid integer value");
+}
+
+TEST_F(ImportTest, NoFramesLimitComesFromTheStoredCounts)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 256, 96);
+    Import.Fields.NoInRow = "2";  // typed, not yet read
+    Import.Fields.NoOfFrames = "100";
+    Import.CheckField(TImportField::NoOfFrames);
+    EXPECT_EQ(Import.Fields.NoOfFrames, "24");
+}
+
+TEST_F(ImportTest, OkWithTenFramesTakesTheFirstRowAndTwoOfTheSecond)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("walk.bmp", 256, 96);
+    Import.Fields.LetQuarnCalculate = false;
+    Import.Fields.NoOfFrames = "10";
+    Import.Confirm();
+    ASSERT_EQ(Child.FFrameCount, 10);
+    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 10);
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(7)), Tile(original, 224, 0, 32, 32));
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(8)), Tile(original, 0, 32, 32, 32));
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(9)), Tile(original, 32, 32, 32, 32));
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(9), "walk-009");
+}
+
+TEST_F(ImportTest, OkNeverCutsMoreFramesThanTheRegionHolds)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 256, 96);
+    Import.Fields.LetQuarnCalculate = false;
+    Import.Fields.NoOfFrames = "24";
+    Import.CheckField(TImportField::NoOfFrames);
+    // The counts are lowered after No Frames was checked.
+    Import.Fields.NoInRow = "2";
+    Import.Fields.NoOfRows = "2";
+    Import.ApplyImportValues();
+    Import.Confirm();
+    EXPECT_EQ(Child.FFrameCount, 4);
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 4);
+    EXPECT_EQ(Child.FFrameWidth, 128);
+    EXPECT_EQ(Child.FFrameHeight, 48);
+}
+
+TEST_F(ImportTest, NamesKeepThreeDigitsSoTheThousandthRepeatsTheFirst)
+{
+    ASSERT_TRUE(Dir.isValid());
+    WriteBmp("strip.bmp", 1001, 1);
+    Import.Fields.NoInRow = "1001";
+    Import.Fields.NoOfRows = "1";
+    Import.BeginImport(Dir.filePath("strip.bmp"));
+    Import.Confirm();
+    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 1001);
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(0), "strip-000");
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(999), "strip-999");
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(1000), "strip-000");
+}
+
+TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 256, 96);
+    Import.Fields.Width = "128";
+    Import.ApplyImportValues();
+    const Stored before = Values();
+    const Bitmap shown = Child.Image;
+
+    // Each of the six texts, also the last one read.
+    for (QString TImportFields::*field : {&TImportFields::X, &TImportFields::Y, &TImportFields::Width,
+                                          &TImportFields::Height, &TImportFields::NoInRow, &TImportFields::NoOfRows}) {
+        const QString good = Import.Fields.*field;
+        Import.Fields.X = "64";  // a valid change in another field must not half-apply
+        Import.Fields.*field = "x1";
+        EXPECT_EQ(ThrownMessage([&] { Import.ApplyImportValues(); }), "'x1' is not a valid integer value");
+        EXPECT_EQ(Values(), before);
+        EXPECT_EQ(Child.Image, shown);
+        Import.Fields.*field = good;
+        Import.Fields.X = "0";
+    }
+
+    // OK with a No Frames text that is no number cuts nothing.
+    Import.Fields.LetQuarnCalculate = false;
+    Import.Fields.NoOfFrames = "ten";
+    EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "'ten' is not a valid integer value");
+    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_EQ(Child.FFrameCount, 0);
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(Child.Image, shown);
+    EXPECT_FALSE(Child.FModified);
+}
+
+TEST_F(ImportTest, TilesOfNoSizeAreRefused)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = WriteBmp("tiny.bmp", 5, 2);
+    EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("tiny.bmp")); }),
+              "Width 5 is too small for 8 tiles in a row");
+    // The bitmap waits, without a grid, and OK has nothing to cut with.
+    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_EQ(Child.Image, original);
+    EXPECT_FALSE(Child.FOutlinesShown);
+    EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "There are no valid tiling values to import with");
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+
+    Import.Fields.NoInRow = "5";
+    EXPECT_EQ(ThrownMessage([&] { Import.ApplyImportValues(); }), "Height 2 is too small for 3 rows");
+    Import.Fields.NoOfRows = "2";
+    Import.ApplyImportValues();
+    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 1, 1, 5, 2));
+    Import.Confirm();
+    EXPECT_EQ(Child.FFrameCount, 10);
+    EXPECT_EQ(Child.FFrameWidth, 1);
+}
+
+TEST_F(ImportTest, SpinWithAnUncheckedCountBelowOneReadsItAsOne)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("walk.bmp", 256, 96);
+    Import.Fields.Width = "96";
+    Import.ApplyImportValues();
+    Import.Fields.NoInRow = "0";
+    Import.Fields.NoOfRows = "-4";
+    EXPECT_TRUE(Import.Spin(TImportSpin::X, true));
+    EXPECT_EQ(Values(), (Stored{1, 0, 96, 96, 1, 1}));
+    EXPECT_EQ(Import.Fields.NoInRow, "1");
+    EXPECT_EQ(Import.Fields.NoOfRows, "1");
+    EXPECT_EQ(Child.Image, WithGrid(original, 1, 0, 96, 96, 1, 1));
+}
+
+TEST_F(ImportTest, HugeTypedValuesNeitherHangNorLeaveOutlines)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("walk.bmp", 256, 96);
+    // Set without leaving the fields: nothing checked them.
+    Import.Fields.X = "-100";
+    Import.Fields.Width = "2147483647";
+    Import.Fields.NoInRow = "1000000000";
+    Import.Fields.Height = "2000000000";
+    Import.Fields.NoOfRows = "2000000000";
+    Import.ApplyImportValues();
+    const Bitmap shown = Child.Image;
+    EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }).contains("too large"), true);
+    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_EQ(Child.Image, shown);
+
+    Import.Fields = TImportFields();
+    Import.Fields.Width = "256";
+    Import.Fields.Height = "96";
+    Import.ApplyImportValues();
+    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 32, 32, 8, 3));
+}
+
+TEST_F(ImportTest, RegionPartlyOutsideTheImageCutsBackgroundThere)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const Bitmap original = Begin("walk.bmp", 256, 96);
+    Import.Fields.X = "-16";
+    Import.Fields.NoInRow = "1";
+    Import.Fields.NoOfRows = "1";
+    Import.Fields.Width = "32";
+    Import.Fields.Height = "32";
+    Import.ApplyImportValues();
+    EXPECT_EQ(Child.Image, WithGrid(original, -16, 0, 32, 32, 1, 1));
+    Import.Confirm();
+    const Bitmap& frame = *Child.IDLB_Bitmaps.Frame(0);
+    EXPECT_EQ(frame.Pixel(15, 5), Bitmap::White);
+    EXPECT_EQ(frame.Pixel(16, 5), original.Pixel(0, 5));
+}
+
+TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
+{
+    ASSERT_TRUE(Dir.isValid());
+    QFile junk(Dir.filePath("junk.bmp"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a bitmap at all");
+    junk.close();
+
+    EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("junk.bmp")); }), "Bitmap image is not valid");
+    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_EQ(Child.FTitle, "junk");
+    EXPECT_FALSE(Child.FModified);
+    EXPECT_FALSE(Import.Loaded());
+    EXPECT_EQ(Child.Image, Bitmap(1, 1));
+
+    Import.Fields.NoInRow = "1";
+    Import.Fields.NoOfRows = "1";
+    Import.ApplyImportValues();
+    EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "There is no bitmap to import");
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+
+    EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("missing.bmp")); }),
+              "Cannot open file " + Dir.filePath("missing.bmp"));
+}
+
+}  // namespace
