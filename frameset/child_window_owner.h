@@ -26,4 +26,8 @@ public:
     // is being destroyed (must be forgotten at once).
     virtual void ChildActivated(TChildWindow*) {}
     virtual void ChildDestroyed(TChildWindow*) {}
+
+    // A tiled bitmap is being imported from this folder (with its trailing
+    // separator): the Import folder setting becomes it.
+    virtual void SetImportDir(const QString& /*folder*/) {}
 };

@@ -5,6 +5,7 @@
 #include "frameset/dialogs.h"
 #include "frameset/frame_list_view.h"
 #include "frameset/icons.h"
+#include "frameset/import_panel.h"
 #include "frameset/nodlg.h"
 #include "frameset/utilities.h"
 
@@ -21,6 +22,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -92,6 +95,9 @@ TChildWindow::~TChildWindow()
         FOwner->ChildDestroyed(this);
     SetPanningCursor(false);
     // The widgets outlive this body; unhook them from the core first.
+    delete FImportPanel;  // it works on the frame set
+    FImportPanel = nullptr;
+    ImportPanel = nullptr;
     IDLB_Bitmaps->SetList(nullptr);
     Image->SetImage(nullptr);
     FChild.reset();
@@ -243,6 +249,51 @@ void TChildWindow::SetImportPanel(QWidget* panel)
     }
     // The edge takes room only while the panel is shown.
     FRightEdge->setVisible(panel != nullptr);
+}
+
+// ---------------------------------------------------------------- tiled import
+
+void TChildWindow::ShowImportDialog()
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Import tiled bitmap");
+    o.Filter = QStringLiteral("Bitmap files (*.bmp)");
+    o.DefaultExt = QStringLiteral("bmp");
+    o.InitialDir = FChild->Environment().ImportDir;
+    o.MustExist = true;
+    QStringList chosen;
+    if (!Dialogs::Current().OpenFileNames(o, chosen) || chosen.isEmpty()) {
+        // No frames and no changes: it closes without a question.
+        close();
+        return;
+    }
+    BeginImport(chosen.front());
+}
+
+void TChildWindow::BeginImport(const QString& path)
+{
+    if (!FImportPanel) {
+        FImportPanel = new TImportPanel(*FChild);
+        FImportPanel->OnDone = [this] {
+            RightPanel->show();
+            FImportPanel->hide();
+        };
+        FImportPanel->OnCancel = [this] { close(); };
+        // Esc anywhere in this window is the panel's Cancel.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (FImportPanel && FImportPanel->isVisible())
+                FImportPanel->IDED_CancelImport->click();
+        });
+    }
+    SetImportPanel(FImportPanel);
+    RightPanel->hide();
+    FImportPanel->show();
+    FImportPanel->IDED_NoInRow->setFocus();
+    if (FOwner)
+        FOwner->SetImportDir(ExtractFilePath(path));
+    FImportPanel->BeginImport(path);
 }
 
 void TChildWindow::SetStatusBarVisible(bool visible) { StatusBar->setVisible(visible); }

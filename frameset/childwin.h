@@ -18,6 +18,7 @@ class QStatusBar;
 class QToolButton;
 class TChildView;
 class TFrameListView;
+class TImportPanel;
 
 // A frame-set window: a thin view over its TChild document. It lives inside
 // the main window's MDI area (wrapped in a QMdiSubWindow by the main window).
@@ -100,6 +101,15 @@ public:
     // Puts a panel (the import panel) at the right edge, hidden.
     void SetImportPanel(QWidget* panel);
 
+    // --- tiled import. ShowImportDialog asks for the bitmap and begins the
+    // import, or closes the window when the dialog is cancelled.
+    // BeginImport shows the import panel instead of the frame list, records
+    // the Import folder with the owner and loads the bitmap; a load error
+    // leaves here with the panel shown (Cancel closes the window).
+    void ShowImportDialog();
+    void BeginImport(const QString& path);
+    TImportPanel* ImportPanelWidget() const { return FImportPanel; }
+
     // Controls, named as in the window's layout.
     QStatusBar* StatusBar = nullptr;
     QWidget* RightPanel = nullptr;
@@ -143,4 +153,5 @@ private:
     QMetaObject::Connection FFocusConnection;
     bool FPanning = false;
     bool FPanCursor = false;
+    TImportPanel* FImportPanel = nullptr;
 };
