@@ -369,42 +369,23 @@ void TChild::DeselectAll() { IDLB_Bitmaps.ClearSelection(); }
 
 void TChild::TakeSelected(int32_t target)
 {
+    // As walking the rows and counting down for every taken row above the
+    // target, in one pass.
     FDropIndex = target;
-    FSelected->Clear();
-    // Room for every row first: once a frame is out of the list, nothing
-    // may fail before it is held.
-    const size_t taking = size_t(IDLB_Bitmaps.SelCount());
-    FSelected->Names.reserve(taking);
-    FSelected->Frames.reserve(taking);
-    int i = 0;
-    while (i < IDLB_Bitmaps.Count()) {
-        if (!IDLB_Bitmaps.Selected(i)) {
-            ++i;
-            continue;
-        }
-        QString name;
-        std::unique_ptr<TXBitmap> frame = IDLB_Bitmaps.Take(i, &name);
-        FSelected->Add(name, std::move(frame));
-        if (i < FDropIndex)
+    for (int i = 0; i < target && i < IDLB_Bitmaps.Count(); ++i)
+        if (IDLB_Bitmaps.Selected(i))
             --FDropIndex;
-    }
+    FSelected->Clear();
+    IDLB_Bitmaps.TakeSelected(FSelected->Names, FSelected->Frames);
+    FSelected->Count = uint16_t(FSelected->Frames.size());
 }
 
-// Puts the held rows back at FDropIndex in their order, selected. The list
-// has just given up at least as many rows, so inserting needs no memory.
+// Puts the held rows back at FDropIndex in their order, selected, and lets
+// go of them. On failure they stay held.
 void TChild::PutBackSelected()
 {
-    const int held = int(FSelected->Frames.size());  // Count is 16-bit
-    const int at = std::clamp(FDropIndex, 0, IDLB_Bitmaps.Count());
-    int inserted = 0;
-    for (int i = held - 1; i >= 0; --i) {
-        if (!FSelected->Frames[size_t(i)])
-            continue;  // already back (a retry after a failure)
-        IDLB_Bitmaps.Insert(at, FSelected->Names[size_t(i)], std::move(FSelected->Frames[size_t(i)]));
-        ++inserted;
-    }
-    for (int i = 0; i < inserted; ++i)
-        IDLB_Bitmaps.SetSelected(at + i, true);
+    // Count is 16-bit; the lists know how many there are.
+    IDLB_Bitmaps.InsertRows(FDropIndex, FSelected->Names, FSelected->Frames, true);
     FSelected->Clear();
 }
 
@@ -485,10 +466,11 @@ void TChild::DragDrop(int32_t row)
             FDropIndex = IDLB_Bitmaps.Count();
         PutBackSelected();
     } catch (...) {
-        // No frame may stay out of the list.
+        // Frames still held go back at the end rather than out of the set.
         try {
-            PutBackSelected();
             RemovePlaceholder();
+            FDropIndex = IDLB_Bitmaps.Count();
+            PutBackSelected();
         } catch (...) {
         }
         FDragging = false;

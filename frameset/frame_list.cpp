@@ -130,6 +130,49 @@ void FrameList::RotateForward(int k)
     Changed();
 }
 
+void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
+{
+    const size_t taking = size_t(SelCount());
+    if (taking == 0)
+        return;
+    texts.reserve(texts.size() + taking);
+    frames.reserve(frames.size() + taking);
+    // From here on nothing allocates.
+    size_t kept = 0;
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        Row& row = FRows[i];
+        if (row.Selected) {
+            texts.push_back(std::move(row.Text));
+            frames.push_back(std::move(row.Frame));
+        } else {
+            if (kept != i)
+                FRows[kept] = std::move(row);
+            ++kept;
+        }
+    }
+    FRows.resize(kept);
+    Changed();
+}
+
+void FrameList::InsertRows(int index, const std::vector<QString>& texts,
+                           std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected)
+{
+    const size_t n = std::min(texts.size(), frames.size());
+    if (n == 0)
+        return;
+    index = std::clamp(index, 0, Count());
+    // Empty rows first, so a failure leaves every frame where it was.
+    FRows.resize(FRows.size() + n);
+    std::rotate(FRows.begin() + index, FRows.end() - ptrdiff_t(n), FRows.end());
+    for (size_t i = 0; i < n; ++i) {
+        Row& row = FRows[size_t(index) + i];
+        row.Text = texts[i];
+        row.Frame = std::move(frames[i]);
+        row.Selected = selected;
+    }
+    Changed();
+}
+
 void FrameList::Clear()
 {
     FRows.clear();

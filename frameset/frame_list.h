@@ -43,6 +43,14 @@ public:
     // pass. The moved rows arrive unselected; k is clamped to 0..Count.
     void RotateBack(int k);
     void RotateForward(int k);
+    // Removes the selected rows and appends their texts and frames, in list
+    // order, to the two vectors (one pass). Nothing is removed on failure.
+    void TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // Inserts rows at index (clamped), in their order, all with the given
+    // selected flag, moving the frames out of the vector (one pass).
+    // Nothing is moved on failure.
+    void InsertRows(int index, const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames,
+                    bool selected);
     void Clear();
 
     // Row under client y, given the first visible row; -1 past the last row.

@@ -1,0 +1,575 @@
+// Back and Forward by a number of steps, the Number of steps dialog, and
+// moving the selected frames with the right mouse button.
+
+#include "frameset/childwin.h"
+#include "frameset/exception.h"
+#include "frameset/fonts.h"
+#include "frameset/frame_list_view.h"
+#include "frameset/nodlg.h"
+#include "tests/frameset/frame_fixtures.h"
+#include "tests/support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class CountingOwner : public ChildWindowOwner {
+public:
+    void UpdateMenuItems(TChild*) override { ++MenuUpdates; }
+    int MenuUpdates = 0;
+};
+
+class ListCommandsTest : public ::testing::Test {
+protected:
+    struct Shown {
+        QString Caption;
+        QString Text;
+    };
+    struct Answer {
+        QString Typed;
+        TModalResult Result = TModalResult::Ok;
+    };
+
+    ListCommandsTest() : Scoped(&Script)
+    {
+        // The dialog is answered here: what the command showed is recorded,
+        // the text typed and the button pressed.
+        TNoForm::ExecHook = [this](TNoForm& form) {
+            Asked.push_back({form.windowTitle(), form.IDED_NoSteps->text()});
+            if (Answers.empty())
+                return TModalResult::Cancel;
+            const Answer a = Answers.front();
+            Answers.pop_front();
+            form.IDED_NoSteps->setText(a.Typed);
+            return a.Result;
+        };
+        Window = new TChildWindow(&Owner, &Env, "NONAME1");
+        SetRows("P Q R S");
+    }
+    ~ListCommandsTest() override
+    {
+        TNoForm::ExecHook = nullptr;
+        delete Window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TChild& Child() { return Window->Child(); }
+    FrameList& List() { return Window->Child().IDLB_Bitmaps; }
+
+    // Rows from a picture such as "P Q* R S": one 8x8 marked frame per
+    // name, '*' for a selected row.
+    void SetRows(const QString& picture)
+    {
+        List().Clear();
+        Child().FFrameCount = 0;
+        Child().FFrameWidth = Child().FFrameHeight = 8;
+        const QStringList names = picture.split(' ', Qt::SkipEmptyParts);
+        for (int i = 0; i < names.size(); ++i) {
+            QString name = names[i];
+            const bool selected = name.endsWith('*');
+            name.remove('*');
+            List().Add(name, MarkedFrame(Child(), i, 8, 8));
+            List().SetSelected(i, selected);
+            ++Child().FFrameCount;
+        }
+        Child().UpdateButtons();
+        Child().RenderView();
+        Child().FModified = false;
+    }
+
+    // The list as a picture: '_' for the placeholder row.
+    QString State()
+    {
+        QStringList rows;
+        for (int i = 0; i < List().Count(); ++i) {
+            QString row = List().Frame(i) ? List().Text(i) : QString("_");
+            if (List().Selected(i))
+                row += '*';
+            rows << row;
+        }
+        return rows.join(' ');
+    }
+    static QString Order(const QString& picture) { return QString(picture).remove('*'); }
+
+    QStringList Rows()
+    {
+        QStringList rows;
+        for (int i = 0; i < List().Count(); ++i)
+            rows << List().Text(i);
+        return rows;
+    }
+    QStringList ShownRows() const
+    {
+        QStringList rows;
+        QAbstractItemModel* model = Window->IDLB_Bitmaps->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            rows << model->data(model->index(i, 0)).toString();
+        return rows;
+    }
+
+    // Makes the picture and the Delete button wrong on purpose: a redraw
+    // and a button refresh each put their part right again.
+    void MakeStale()
+    {
+        Child().Image.FillRect(TRect{0, 0, Child().Image.Width(), Child().Image.Height()}, Bitmap::White);
+        Window->IDTB_Delete->setEnabled(List().SelCount() == 0);
+    }
+    bool Redrawn()
+    {
+        for (int i = 0; i < List().Count(); ++i)
+            if (!List().Frame(i) || Child().Image.Pixel(i * 8 + 1, 2) != List().Frame(i)->Pixel(1, 2))
+                return false;
+        return List().Count() > 0;
+    }
+    bool ButtonsRefreshed() { return Window->IDTB_Delete->isEnabled() == (List().SelCount() > 0); }
+    bool DragCursor() const
+    {
+        QWidget* viewport = Window->IDLB_Bitmaps->viewport();
+        return viewport->testAttribute(Qt::WA_SetCursor) && viewport->cursor().shape() == Qt::DragMoveCursor;
+    }
+
+    ScriptedDialogs Script;
+    ScopedDialogs Scoped;
+    TNoForm Form;  // the one instance the commands use
+    std::vector<Shown> Asked;
+    std::deque<Answer> Answers;
+    CountingOwner Owner;
+    TEnvironment Env;
+    QPointer<TChildWindow> Window;
+};
+
+// ---------------------------------------------------------------- Back and Forward X steps
+
+TEST_F(ListCommandsTest, StepsRotateByTheCountModuloTheFrameCount)
+{
+    struct Case {
+        bool Back;
+        const char* Typed;
+        const char* Expected;  // from P* Q* R S
+    };
+    const Case cases[] = {
+        {true, "1", "Q* R S P"},
+        {true, "2", "R S P Q"},
+        {true, "3", "S P Q R"},
+        {true, "4", "P* Q* R S"},
+        {true, "6", "R S P Q"},
+        {true, "0", "P* Q* R S"},
+        {true, "-3", "P* Q* R S"},
+        {true, " $A", "R S P Q"},
+        {true, "2147483647", "S P Q R"},
+        {true, "-2147483648", "P* Q* R S"},
+        {false, "1", "S P* Q* R"},
+        {false, "2", "R S P* Q*"},
+        {false, "7", "Q R S P*"},
+        {false, "8", "P* Q* R S"},
+        {false, "-1", "P* Q* R S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Back ? "Back " : "Forward ") << c.Typed);
+        SetRows("P* Q* R S");
+        MakeStale();
+        Asked.clear();
+        Answers = {{c.Typed}};
+        const int menuUpdates = Owner.MenuUpdates;
+        if (c.Back)
+            Window->IDTB_BackXClick();
+        else
+            Window->IDTB_ForwardXClick();
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Asked[0].Caption, c.Back ? "Back..." : "Forward...");
+        EXPECT_EQ(Asked[0].Text, "2");
+        EXPECT_EQ(State(), c.Expected);
+        EXPECT_EQ(ShownRows(), Rows());
+        // Redrawn and refreshed also when nothing moved.
+        EXPECT_TRUE(Redrawn());
+        EXPECT_TRUE(ButtonsRefreshed());
+        const bool moved = Order(c.Expected) != "P Q R S";
+        EXPECT_EQ(Child().FModified, moved);
+        EXPECT_EQ(Owner.MenuUpdates > menuUpdates, moved);
+    }
+}
+
+TEST_F(ListCommandsTest, TheButtonsAskForTheCountEveryTimeAfresh)
+{
+    Answers = {{"1"}, {"1"}};
+    Window->IDTB_BackX->click();
+    Window->IDTB_ForwardX->click();
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Asked[0].Caption, "Back...");
+    EXPECT_EQ(Asked[1].Caption, "Forward...");
+    EXPECT_EQ(Asked[1].Text, "2");  // not the "1" typed before
+    EXPECT_EQ(State(), "P Q R S");  // one back, one forward
+}
+
+TEST_F(ListCommandsTest, CancelChangesNothing)
+{
+    SetRows("P Q* R S");
+    for (bool back : {true, false}) {
+        MakeStale();
+        Answers = {{"1", TModalResult::Cancel}};
+        if (back)
+            Window->IDTB_BackXClick();
+        else
+            Window->IDTB_ForwardXClick();
+        EXPECT_EQ(State(), "P Q* R S");
+        EXPECT_FALSE(Child().FModified);
+        EXPECT_FALSE(Redrawn());
+    }
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_TRUE(Script.Messages.empty());
+}
+
+TEST_F(ListCommandsTest, ACountThatIsNoNumberEndsTheCommandWithTheConversionError)
+{
+    for (const char* typed : {"abc", "", "1.5", "12x", "$"}) {
+        for (bool back : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (back ? "Back '" : "Forward '") << typed << "'");
+            SetRows("P Q* R S");
+            MakeStale();
+            Answers = {{typed}};
+            try {
+                if (back)
+                    Window->IDTB_BackXClick();
+                else
+                    Window->IDTB_ForwardXClick();
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QString("'%1' is not a valid integer value").arg(typed));
+            }
+            EXPECT_EQ(State(), "P Q* R S");
+            EXPECT_FALSE(Child().FModified);
+            // Neither the redraw nor the button refresh ran.
+            EXPECT_FALSE(Redrawn());
+            EXPECT_FALSE(ButtonsRefreshed());
+        }
+    }
+}
+
+TEST_F(ListCommandsTest, FewerThanTwoFrames)
+{
+    // Forward asks nothing; Back asks and moves nothing.
+    SetRows("P*");
+    Answers = {{"5"}, {"5"}};
+    Window->IDTB_ForwardXClick();
+    EXPECT_TRUE(Asked.empty());
+    MakeStale();
+    Window->IDTB_BackXClick();
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(State(), "P*");
+    EXPECT_TRUE(Redrawn());
+    EXPECT_FALSE(Child().FModified);
+
+    // An empty set: no division by zero, but the count is still read.
+    SetRows("");
+    Answers = {{"3"}, {"x"}};
+    Window->IDTB_BackXClick();
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_THROW(Window->IDTB_BackXClick(), Exception);
+    Window->IDTB_ForwardXClick();
+    EXPECT_EQ(Asked.size(), 3u);
+}
+
+// ---------------------------------------------------------------- the dialog
+
+TEST_F(ListCommandsTest, NumberOfStepsDialogLayout)
+{
+    EXPECT_EQ(&TNoForm::Instance(), &Form);
+    EXPECT_EQ(Form.size(), QSize(190, 118));
+    EXPECT_EQ(Form.font().family(), FormFont().family());
+    EXPECT_EQ(Form.font().pointSize(), 8);
+    EXPECT_EQ(Form.Label1->text(), "Number of steps:");
+    EXPECT_EQ(Form.Label1->pos(), QPoint(8, 24));
+    EXPECT_EQ(Form.IDED_NoSteps->geometry(), QRect(96, 16, 73, 21));
+    EXPECT_EQ(Form.BitBtn1->text(), "OK");
+    EXPECT_EQ(Form.BitBtn1->geometry(), QRect(8, 56, 75, 25));
+    EXPECT_TRUE(Form.BitBtn1->isDefault());
+    EXPECT_EQ(Form.BitBtn2->text(), "Cancel");
+    EXPECT_EQ(Form.BitBtn2->geometry(), QRect(96, 56, 75, 25));
+    EXPECT_FALSE(Form.BitBtn2->isDefault());
+}
+
+TEST_F(ListCommandsTest, NumberOfStepsDialogRunsModallyWithOkAndEsc)
+{
+    TNoForm::ExecHook = nullptr;
+    struct Step {
+        bool Escape;
+        TModalResult Expected;
+    };
+    for (const Step& step : {Step{false, TModalResult::Ok}, Step{true, TModalResult::Cancel}}) {
+        SCOPED_TRACE(step.Escape ? "Esc" : "Enter");
+        Form.setWindowTitle("Back...");
+        Form.IDED_NoSteps->setText("2");
+        bool focused = false, allSelected = false, modal = false;
+        QTimer::singleShot(0, &Form, [&] {
+            modal = QApplication::activeModalWidget() == &Form;
+            if (QTest::qWaitForWindowActive(&Form)) {
+                focused = QApplication::focusWidget() == Form.IDED_NoSteps;
+                allSelected = Form.IDED_NoSteps->selectedText() == "2";
+            }
+            // Typing replaces the selected count; Enter is the default OK.
+            QTest::keyClicks(Form.IDED_NoSteps, "7");
+            QTest::keyClick(Form.IDED_NoSteps, step.Escape ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        // Never hang the run: a dialog still open after a while is closed.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &Form, [this] { Form.done(QDialog::Rejected); });
+        guard.start(5000);
+        const TModalResult result = Form.ShowModal();
+        EXPECT_TRUE(guard.isActive()) << "the dialog did not close by itself";
+        EXPECT_EQ(result, step.Expected);
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(focused);
+        EXPECT_TRUE(allSelected);
+        EXPECT_EQ(Form.IDED_NoSteps->text(), "7");
+        EXPECT_FALSE(Form.isVisible());
+    }
+}
+
+// ---------------------------------------------------------------- moving frames with the right button
+
+TEST_F(ListCommandsTest, DragMovesTheSelectionBeforeTheRowUnderThePointer)
+{
+    struct Case {
+        const char* Start;
+        int Press;
+        std::vector<int> Moves;  // rows hovered in turn, -1 off the rows
+        const char* During;
+        int Release;
+        const char* End;
+    };
+    const Case cases[] = {
+        {"P Q* R S", 1, {2}, "P Q* _ R S", 2, "P Q* R S"},
+        {"P Q* R S", 1, {2, 3}, "P Q* _ R S", 3, "P R Q* S"},
+        {"P Q* R S", 1, {2, 3, 4}, "P Q* R _ S", 4, "P R S Q*"},
+        {"P Q R S*", 3, {2, 1}, "P _ Q R S*", 1, "P S* Q R"},
+        {"P Q R S*", 3, {2, 1, 0}, "_ P Q R S*", 0, "S* P Q R"},
+        {"P* Q R* S", 0, {1, 2, 3, 4}, "P* Q R* _ S", 4, "Q S P* R*"},
+        {"P Q* R S", 1, {2, 3, -1}, "P Q* R S", -1, "P R S Q*"},
+        {"P* Q R S", 0, {}, "P* Q R S", -1, "Q R S P*"},
+        {"P* Q R S", 2, {}, "P Q R* S", 2, "P Q R* S"},
+        {"P Q* R S", 1, {1}, "P Q* R S", 1, "P Q* R S"},
+        {"P Q R* S", 2, {0, 1, 3}, "_ P Q R* S", 0, "R* P Q S"},
+        {"P* Q* R* S*", 0, {3}, "P* Q* R* S*", 3, "P* Q* R* S*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Start << " -> " << c.End);
+        SetRows(c.Start);
+        Window->IDLB_BitmapsMouseDown(Qt::RightButton, c.Press);
+        EXPECT_TRUE(Child().FDragging);
+        EXPECT_TRUE(DragCursor());
+        for (int row : c.Moves)
+            Window->IDLB_BitmapsMouseMove(Qt::RightButton, row);
+        EXPECT_EQ(State(), c.During);
+        EXPECT_EQ(Child().FPlaceholder, int(QString(c.During).split(' ').indexOf("_")));
+        EXPECT_EQ(ShownRows().size(), List().Count());
+        EXPECT_TRUE(ButtonsRefreshed());
+
+        MakeStale();
+        Window->IDLB_BitmapsMouseUp(Qt::RightButton, c.Release);
+        EXPECT_EQ(State(), c.End);
+        EXPECT_EQ(Child().FPlaceholder, -1);
+        EXPECT_FALSE(Child().FDragging);
+        EXPECT_FALSE(DragCursor());
+        EXPECT_EQ(Child().FFrameCount, List().Count());
+        EXPECT_EQ(ShownRows(), Rows());
+        EXPECT_TRUE(Redrawn());
+        EXPECT_TRUE(ButtonsRefreshed());
+        EXPECT_EQ(Child().FModified, Order(c.End) != Order(c.Start));
+    }
+}
+
+TEST_F(ListCommandsTest, OnlyTheRightButtonOnARowStartsADragAndNotWhileAnimating)
+{
+    struct Case {
+        bool Animating;
+        Qt::MouseButton Button;
+        int Row;
+    };
+    const Case cases[] = {
+        {true, Qt::RightButton, 1},  {false, Qt::LeftButton, 1}, {false, Qt::MiddleButton, 1},
+        {false, Qt::RightButton, -1}, {false, Qt::RightButton, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Animating << " " << int(c.Button) << " " << c.Row);
+        SetRows("P* Q R S");
+        Child().SetAnimating(c.Animating);
+        Window->IDLB_BitmapsMouseDown(c.Button, c.Row);
+        EXPECT_FALSE(Child().FDragging);
+        EXPECT_FALSE(DragCursor());
+        Window->IDLB_BitmapsMouseMove(Qt::RightButton, 2);
+        Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3);
+        EXPECT_EQ(State(), "P* Q R S");
+        EXPECT_FALSE(Child().FModified);
+        Child().SetAnimating(false);
+    }
+}
+
+TEST_F(ListCommandsTest, OnlyTheRightButtonDrivesAStartedDrag)
+{
+    SetRows("P Q* R S");
+    Window->IDLB_BitmapsMouseDown(Qt::RightButton, 1);
+    Window->IDLB_BitmapsMouseMove(Qt::LeftButton, 2);
+    Window->IDLB_BitmapsMouseMove(Qt::NoButton, 2);
+    EXPECT_EQ(State(), "P Q* R S");
+    Window->IDLB_BitmapsMouseMove(Qt::RightButton | Qt::LeftButton, 2);
+    EXPECT_EQ(State(), "P Q* _ R S");
+    Window->IDLB_BitmapsMouseUp(Qt::LeftButton, 3);
+    EXPECT_TRUE(Child().FDragging);
+    EXPECT_EQ(State(), "P Q* _ R S");
+    Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3);
+    EXPECT_EQ(State(), "P R Q* S");
+}
+
+TEST_F(ListCommandsTest, ThePlaceholderNeverStaysBehind)
+{
+    // The list hidden in the middle of a drag (the window minimised or
+    // deactivated): the release will not come, so the drag ends there.
+    Window->show();
+    QApplication::processEvents();
+    SetRows("P Q* R S");
+    TFrameListView* view = Window->IDLB_Bitmaps;
+    const QPoint q = view->visualRect(view->model()->index(1, 0)).center();
+    const QPoint r = view->visualRect(view->model()->index(2, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, q);
+    QMouseEvent move(QEvent::MouseMove, QPointF(r), view->viewport()->mapToGlobal(QPointF(r)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    ASSERT_EQ(State(), "P Q* _ R S");
+    Window->hide();
+    EXPECT_EQ(State(), "P Q* R S");
+    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(DragCursor());
+    Window->show();
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, r);
+    EXPECT_EQ(State(), "P Q* R S");
+
+    // A press that finds a placeholder left from a drag whose release was
+    // lost clears it and starts nothing.
+    Window->IDLB_BitmapsMouseDown(Qt::RightButton, 1);
+    Window->IDLB_BitmapsMouseMove(Qt::RightButton, 2);
+    ASSERT_EQ(State(), "P Q* _ R S");
+    Window->IDLB_BitmapsMouseDown(Qt::RightButton, 3);
+    EXPECT_EQ(State(), "P Q* R S");
+    EXPECT_FALSE(Child().FDragging);
+
+    // Rows deleted under the drag: the placeholder is found by having no
+    // frame, never a frame deleted in its place.
+    Window->IDLB_BitmapsMouseDown(Qt::RightButton, 1);
+    Window->IDLB_BitmapsMouseMove(Qt::RightButton, 2);
+    ASSERT_EQ(State(), "P Q* _ R S");
+    List().Delete(0);
+    --Child().FFrameCount;
+    Window->IDLB_BitmapsMouseMove(Qt::RightButton, 3);
+    EXPECT_EQ(State(), "Q* R _ S");
+    List().Delete(0);
+    --Child().FFrameCount;
+    Window->IDLB_BitmapsMouseUp(Qt::RightButton, 0);
+    EXPECT_EQ(State(), "R S");
+    EXPECT_FALSE(Child().FDragging);
+}
+
+TEST_F(ListCommandsTest, AFailingRedrawAfterTheDropStillEndsTheDrag)
+{
+    SetRows("P Q* R S");
+    Window->IDLB_BitmapsMouseDown(Qt::RightButton, 1);
+    Window->IDLB_BitmapsMouseMove(Qt::RightButton, 3);
+    // A view far too large to build: the redraw fails.
+    Child().FFrameWidth = Child().FFrameHeight = 1 << 15;
+    EXPECT_THROW(Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3), Exception);
+    EXPECT_EQ(State(), "P R Q* S");
+    EXPECT_EQ(Child().FPlaceholder, -1);
+    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(DragCursor());
+}
+
+TEST_F(ListCommandsTest, DragWithTheMouseInTheList)
+{
+    Window->show();
+    Window->resize(400, 300);
+    QApplication::processEvents();
+    TFrameListView* view = Window->IDLB_Bitmaps;
+    QWidget* viewport = view->viewport();
+    // Anywhere across a row counts, also right of its text.
+    auto at = [view, viewport](int row) {
+        return QPoint(viewport->width() - 2, view->visualRect(view->model()->index(row, 0)).center().y());
+    };
+    auto move = [viewport](QPoint pos) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(pos), viewport->mapToGlobal(QPointF(pos)), Qt::NoButton,
+                      Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, at(1));
+    EXPECT_EQ(State(), "P Q* R S");
+    EXPECT_TRUE(Window->IDTB_Delete->isEnabled());
+    EXPECT_TRUE(DragCursor());
+    move(at(2));
+    EXPECT_EQ(State(), "P Q* _ R S");
+    EXPECT_EQ(ShownRows(), (QStringList{"P", "Q", "", "R", "S"}));
+    move(at(3));
+    EXPECT_EQ(State(), "P Q* _ R S");
+
+    // While frames are carried, the left button and the keys do nothing.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(0));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &del);
+    EXPECT_TRUE(Script.Messages.empty());
+    EXPECT_EQ(State(), "P Q* _ R S");
+
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at(3));
+    EXPECT_EQ(State(), "P R Q* S");
+    EXPECT_FALSE(DragCursor());
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(2));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+
+    // Released below the last row: the frames go to the end.
+    const QPoint below(5, view->visualRect(view->model()->index(3, 0)).bottom() + 20);
+    ASSERT_LT(below.y(), viewport->height());
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, at(0));
+    move(below);
+    EXPECT_EQ(State(), "P* R Q S");
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, below);
+    EXPECT_EQ(State(), "R Q S P*");
+    EXPECT_TRUE(Child().FModified);
+}
+
+// More rows than the 16-bit count of the held rows can tell.
+TEST(ListDragCore, EveryTakenRowComesBackSelected)
+{
+    TChild child(nullptr, nullptr, "NONAME1");
+    const int n = 70000;
+    for (int i = 0; i < n; ++i)
+        child.IDLB_Bitmaps.Add(QString("r%1").arg(i), TXBitmap::CreateNamed(&child, "r"));
+    child.FFrameCount = n;
+    for (int i = 1; i < n; ++i)
+        child.IDLB_Bitmaps.SetSelected(i, true);
+    ASSERT_TRUE(child.DragPress(1));
+    child.DragMove(0);
+    EXPECT_EQ(child.FPlaceholder, 0);
+    child.DragDrop(0);
+    const FrameList& list = child.IDLB_Bitmaps;
+    ASSERT_EQ(list.Count(), n);
+    EXPECT_EQ(list.Text(0), "r1");
+    EXPECT_EQ(list.Text(n - 2), QString("r%1").arg(n - 1));
+    EXPECT_EQ(list.Text(n - 1), "r0");
+    EXPECT_EQ(list.SelCount(), n - 1);
+    EXPECT_FALSE(list.Selected(n - 1));
+    EXPECT_EQ(child.FSelected->Count, 0);
+}
+
+}  // namespace
