@@ -375,6 +375,21 @@ TChild* TMainForm::CreateChild(const QString& caption)
     return &window->Child();
 }
 
+void TMainForm::ShowImportDialog(TChild* child)
+{
+    TChildWindow* window = WindowOf(child);
+    if (!window)
+        return;
+    try {
+        window->ShowImportDialog();
+    } catch (...) {
+        // A bitmap that fails to load leaves a pending import: the commands
+        // must see it before the error box shows.
+        UpdateMenuItems();
+        throw;
+    }
+}
+
 void TMainForm::CloseChild(TChild* child)
 {
     if (QMdiSubWindow* frame = FrameOf(child))

@@ -57,6 +57,8 @@ public:
     void UpdateMenuItems() override;
     TEnvironment& Environment() override { return FEnvironment; }
     QString ProgramFolder() const override;
+    // Forwarded to the child's window (TChildWindow::ShowImportDialog).
+    void ShowImportDialog(TChild* child) override;
 
     // --- ChildWindowOwner
     void UpdateMenuItems(TChild*) override { UpdateMenuItems(); }
@@ -67,6 +69,7 @@ public:
     void SaveChild(TChildWindow* window) override;
     void ChildActivated(TChildWindow* window) override;
     void ChildDestroyed(TChildWindow* window) override;
+    void SetImportDir(const QString& folder) override { FEnvironment.ImportDir = folder; }
 
     // The window of a frame set in this main window, or null.
     TChildWindow* WindowOf(const TChild* child) const;
