@@ -228,6 +228,16 @@ void TFrameListView::mouseMoveEvent(QMouseEvent* event)
         OnMouseMove(event->buttons(), RowAt(pos));
 }
 
+// A quick second right press is a press like any other.
+void TFrameListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton || FRightHeld) {
+        mousePressEvent(event);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
 void TFrameListView::LoseMouse()
 {
     if (!FRightHeld)

@@ -546,6 +546,16 @@ TEST_F(ListCommandsTest, DragWithTheMouseInTheList)
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, below);
     EXPECT_EQ(State(), "R Q S P*");
     EXPECT_TRUE(Child().FModified);
+
+    // The second press of a quick double click starts a drag too.
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at(1)), viewport->mapToGlobal(QPointF(at(1))),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &twice);
+    EXPECT_TRUE(Child().FDragging);
+    EXPECT_EQ(State(), "R Q* S P");
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at(1));
+    EXPECT_FALSE(Child().FDragging);
+    EXPECT_EQ(State(), "R Q* S P");
 }
 
 // More rows than the 16-bit count of the held rows can tell.
