@@ -112,7 +112,11 @@ void TAboutBox::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
         if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+            {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
     QDialog::showEvent(event);
 }
 

@@ -120,7 +120,11 @@ void THintDlg::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+            {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
         FormShow();
     }
     QDialog::showEvent(event);

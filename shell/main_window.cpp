@@ -49,7 +49,18 @@ public:
 
 protected:
     // Qt keeps no restored geometry of a minimized or maximized frame that
-    // one could read, so it is followed here.
+    // one could read, so it is followed here; and it may come back from
+    // maximized a little taller than it was, so the restore puts it back.
+    void changeEvent(QEvent* event) override
+    {
+        const QRect restored = FRestored;
+        QMdiSubWindow::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange)
+            return;
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if ((old & kMinMax) && !(windowState() & kMinMax) && restored.isValid() && geometry() != restored)
+            setGeometry(restored);
+    }
     void moveEvent(QMoveEvent* event) override
     {
         QMdiSubWindow::moveEvent(event);
@@ -84,9 +95,11 @@ protected:
     }
 
 private:
+    static constexpr Qt::WindowStates kMinMax = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
     void Follow()
     {
-        if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        if (!(windowState() & kMinMax))
             FRestored = geometry();
     }
 

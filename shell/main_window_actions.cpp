@@ -232,20 +232,6 @@ void Place(QMdiSubWindow* frame, const DesktopFile::TPlacement& p)
         frame->showMaximized();
 }
 
-// A tiled bitmap named by the desktop file goes into the window's import
-// panel. Written against whatever window type is passed, so that it
-// follows the window's import entry point.
-template <class Window>
-void BeginImportOf(Window* window, const QString& path)
-{
-    if constexpr (requires { window->BeginImport(path); }) {
-        window->BeginImport(path);
-    } else {
-        (void)window;
-        throw Exception(QStringLiteral("Cannot import %1 here").arg(path));
-    }
-}
-
 }  // namespace
 
 void TMainForm::RestoreDesktop()
@@ -260,8 +246,10 @@ void TMainForm::RestoreDesktop()
                     FFileCommands->OpenFiles({path});
                     return;
                 }
+                // A tiled bitmap: it waits in the import panel of a new window.
                 TChild* child = CreateChild(FFileCommands->NextNonameCaption());
-                BeginImportOf(WindowOf(child), path);
+                if (TChildWindow* window = WindowOf(child))
+                    window->BeginImport(path);
             },
             [this](const DesktopFile::TPlacement& placement) {
                 if (QMdiSubWindow* frame = FrameOf(FActiveChild))
