@@ -40,8 +40,9 @@ public:
     void SetToolBox(TToolBox* toolbox);
     void SetProgressDlg(TProgressDlg* progress) { FProgressDlg = progress; }
     void SetSettingsDlg(TSettingsDlg* settings) { FSettingsDlg = settings; }
-    // The hints dialog takes the focus when the main window is activated
-    // without children.
+    // The hints dialog: shown at the first showing when "Show hints at
+    // start up" is on and by Help, "Hints..."; it takes the focus when the
+    // main window is activated without children.
     void SetHintDlg(QWidget* hints) { FHintDlg = hints; }
     // Where the desktop file and the screenshot lie: the running program's
     // folder unless another one is set (tests).

@@ -2,6 +2,7 @@
 #include "frameset/childwin.h"
 #include "frameset/xbitmap.h"
 #include "shell/desktop_file.h"
+#include "shell/hintsdlg.h"
 #include "shell/main_window.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -332,4 +333,37 @@ TEST_F(DesktopRestoreTest, ABitmapEntryIsShownInTheImportPanelOfANewWindow)
     EXPECT_EQ(dialogs.Messages[0].Text, "Cannot open file " + Path("tiles.qrn") + ".");
     ASSERT_EQ(second->Children().size(), 1u);
     EXPECT_EQ(second->Children().front()->Caption(), "tiles");
+}
+
+TEST_F(DesktopRestoreTest, WindowsAreReopenedAfterTheHintsDialogIsShown)
+{
+    {
+        auto maker = Run(false);
+        Project(*maker, "a.qrn");
+        Project(*maker, "b.qrn");
+    }
+    WriteDesktopBytes(Encode({{Path("a.qrn"), {0, 0, 300, 200, Normal}}, {Path("b.qrn"), {40, 30, 300, 200, Normal}}}));
+    dialogs.Messages.clear();
+
+    second = std::make_unique<TMainForm>();
+    second->SetProgramFolder(folder.path() + "/");
+    THintDlg hints(second->Environment(), second.get());
+    second->SetHintDlg(&hints);
+    second->Environment().SaveDesktop = true;
+    second->Environment().ShowHints = true;
+    bool hintsFirst = false;
+    QObject::connect(second->MdiArea(), &QMdiArea::subWindowActivated, &hints,
+                     [&] { hintsFirst = hintsFirst || (second->Children().size() == 1 && hints.isVisible()); });
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(hints.isVisible());
+    EXPECT_TRUE(hintsFirst);
+    EXPECT_EQ(Titles(*second), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(second->ActiveChild()->FTitle, "b");
+    EXPECT_EQ(second->FrameOf(second->ActiveChild())->geometry(), QRect(40, 30, 300, 200));
+    EXPECT_TRUE(dialogs.Messages.empty());
+    hints.hide();
+    second->SetHintDlg(nullptr);
 }
