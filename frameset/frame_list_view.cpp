@@ -243,7 +243,8 @@ void TFrameListView::LoseMouse()
     if (!FRightHeld)
         return;
     FRightHeld = false;
-    if (OnMouseLost)
+    // Unbound from its list (its window is going), the view reports nothing.
+    if (FList && OnMouseLost)
         OnMouseLost();
 }
 

@@ -482,6 +482,18 @@ TEST_F(ListCommandsTest, ThePlaceholderNeverStaysBehind)
     EXPECT_FALSE(Child().FDragging);
 }
 
+TEST_F(ListCommandsTest, ClosingTheWindowInTheMiddleOfADragIsSafe)
+{
+    Window->show();
+    QApplication::processEvents();
+    TFrameListView* view = Window->IDLB_Bitmaps;
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(1, 0)).center());
+    ASSERT_TRUE(Child().FDragging);
+    delete Window.data();
+    EXPECT_TRUE(Window.isNull());
+}
+
 TEST_F(ListCommandsTest, AFailingRedrawAfterTheDropStillEndsTheDrag)
 {
     SetRows("P Q* R S");
