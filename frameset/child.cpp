@@ -301,6 +301,8 @@ void TChild::ExportImage(const QString& path)
     // The file holds the cropped tiled view without outlines, whatever the
     // window shows (the animation included); the window shows its own mode
     // again afterwards, also when writing fails.
+    if (FDragging)
+        DragCancel();  // a drag's placeholder row is no frame
     const uint8_t oldMode = FViewMode;
     Finally restore([&] {
         FViewMode = oldMode;

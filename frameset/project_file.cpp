@@ -293,6 +293,8 @@ void TChild::Save() { SaveToFile(FFilePath); }
 
 void TChild::SaveToFile(const QString& path)
 {
+    if (FDragging)
+        DragCancel();  // a drag's placeholder row is no frame
     // The file holds the uncropped tiled view without outlines, whatever
     // the window shows (the animation included); the window shows its own
     // mode again afterwards, also when the save fails.

@@ -2,6 +2,7 @@
 // until the program ends; all but the main window start hidden.
 
 #include "frameset/dialogs.h"
+#include "frameset/nodlg.h"
 #include "frameset/progress.h"
 #include "shell/about.h"
 #include "shell/application.h"
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
         auto* cropForm = new TCropForm(&mainForm);
         toolBox->SetOutlineCropRect(
             [cropForm](TChild& child, TRect& rect) { return OutlineCropRect(*cropForm, child, rect); });
-        // After the crop outline and Number of steps dialogs, before the
-        // Environment Options dialog.
+        // The one Number of steps dialog of Back X and Forward X.
+        new TNoForm(&mainForm);
         auto* hintDlg = new THintDlg(mainForm.Environment(), &mainForm);
         mainForm.SetHintDlg(hintDlg);
         auto* settingsDlg = new TSettingsDlg(mainForm.Environment(), &mainForm);

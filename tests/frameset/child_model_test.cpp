@@ -196,3 +196,24 @@ TEST_F(ChildModel, SetFileName)
         }
     }
 }
+
+TEST_F(ChildModel, SavingOrExportingDuringADragWritesNoPlaceholder)
+{
+    TChild c(&host, &env, "x");
+    AddMarkedFrames(c, 3, 4, 4);
+    for (bool save : {true, false}) {
+        ASSERT_TRUE(c.DragPress(0));
+        c.DragMove(2);
+        ASSERT_EQ(c.IDLB_Bitmaps.Count(), 4) << "the drag shows its placeholder";
+        if (save)
+            c.SaveToFile(dir.filePath("drag.qrn"));
+        else
+            c.ExportImage(dir.filePath("drag.bmp"));
+        EXPECT_FALSE(c.FDragging);
+        EXPECT_EQ(c.IDLB_Bitmaps.Count(), 3);
+        EXPECT_EQ(Rows(c), QStringList({"f00", "f01", "f02"}));
+    }
+    TChild loaded(&host, &env, "y");
+    loaded.LoadFromFile(dir.filePath("drag.qrn"));
+    EXPECT_EQ(Rows(loaded), QStringList({"f00", "f01", "f02"}));
+}
