@@ -3,6 +3,7 @@
 #include "frameset/bmp_codec.h"
 
 #include <benchmark/benchmark.h>
+#include "bench/support/ratio_reporter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,18 +69,6 @@ void BM_MemcpyBmp24(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyBmp24)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, plus the seconds per iteration of each run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> Seconds;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "frameset/child.h"
 
 #include <benchmark/benchmark.h>
+#include "bench/support/ratio_reporter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,11 +42,6 @@ Fixture& Shared()
     return f;
 }
 
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> s;
-    return s;
-}
 
 void BM_MemcpyBaseline(benchmark::State& state)
 {
@@ -70,26 +66,6 @@ void BM_RenderView(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "uncropped" : state.range(0) == 1 ? "cropped" : "preview");
 }
 
-// Prints each mode's time as a multiple of the memcpy time of this run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            Seconds()[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double base = Seconds()["BM_MemcpyBaseline"];
-        const char* names[] = {"uncropped", "cropped", "preview"};
-        for (int m = 0; m < 3; ++m) {
-            const double t = Seconds()["BM_RenderView/" + std::to_string(m)];
-            std::printf("ratio render %-9s / memcpy: %.2f (goal <= 3)\n", names[m], t / base);
-        }
-    }
-};
 }  // namespace
 
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
@@ -100,6 +76,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* names[] = {"uncropped", "cropped", "preview"};
+    for (int m = 0; m < 3; ++m)
+        std::printf("ratio render %-9s / memcpy: %.2f (goal <= 3)\n", names[m],
+                    reporter.Ratio("BM_RenderView/" + std::to_string(m), "BM_MemcpyBaseline"));
     benchmark::Shutdown();
     return 0;
 }
