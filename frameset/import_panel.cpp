@@ -16,126 +16,6 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
-// ---------------------------------------------------------------- TImportSpinButton
-
-TImportSpinButton::TImportSpinButton(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-    setFixedSize(15, 19);
-    FRepeatTimer.setSingleShot(true);
-    connect(&FRepeatTimer, &QTimer::timeout, this, &TImportSpinButton::RepeatTimerTimer);
-}
-
-TImportSpinButton::THalf TImportSpinButton::HalfAt(const QPoint& pos) const
-{
-    if (!rect().contains(pos))
-        return THalf::None;
-    return pos.y() < height() / 2 ? THalf::Up : THalf::Down;
-}
-
-void TImportSpinButton::CancelPress()
-{
-    FRepeatTimer.stop();
-    if (FPressed != THalf::None) {
-        FPressed = THalf::None;
-        FPointerOn = false;
-        update();
-    }
-}
-
-void TImportSpinButton::Fire(THalf half)
-{
-    const std::function<void()>& click = half == THalf::Up ? OnUpClick : OnDownClick;
-    if (!click)
-        return;
-    try {
-        click();
-    } catch (...) {
-        // The error box takes the mouse; the arrow must not go on clicking.
-        CancelPress();
-        throw;
-    }
-}
-
-void TImportSpinButton::RepeatTimerTimer()
-{
-    if (FPressed == THalf::None)
-        return;
-    FRepeatTimer.start(RepeatMs);
-    if (FPointerOn)
-        Fire(FPressed);
-}
-
-void TImportSpinButton::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !isEnabled()) {
-        event->ignore();
-        return;
-    }
-    FPressed = HalfAt(event->position().toPoint());
-    FPointerOn = FPressed != THalf::None;
-    if (FPressed != THalf::None)
-        FRepeatTimer.start(FirstRepeatMs);
-    update();
-    event->accept();
-}
-
-void TImportSpinButton::mouseMoveEvent(QMouseEvent* event)
-{
-    if (FPressed == THalf::None)
-        return;
-    const bool on = HalfAt(event->position().toPoint()) == FPressed;
-    if (on != FPointerOn) {
-        FPointerOn = on;
-        update();
-    }
-}
-
-void TImportSpinButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || FPressed == THalf::None)
-        return;
-    const THalf half = FPressed;
-    const bool fire = HalfAt(event->position().toPoint()) == half;
-    CancelPress();
-    if (fire)
-        Fire(half);
-}
-
-void TImportSpinButton::hideEvent(QHideEvent* event)
-{
-    CancelPress();
-    QWidget::hideEvent(event);
-}
-
-void TImportSpinButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const int h1 = height() / 2;
-    const QRect halves[2] = {QRect(0, 0, width(), h1), QRect(0, h1, width(), height() - h1)};
-    for (int i = 0; i < 2; ++i) {
-        const THalf half = i == 0 ? THalf::Up : THalf::Down;
-        const bool sunken = FPressed == half && FPointerOn;
-        QStyleOptionButton opt;
-        opt.initFrom(this);
-        opt.rect = halves[i];
-        opt.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
-        style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
-
-        const QPoint c = halves[i].center() + (sunken ? QPoint(1, 1) : QPoint(0, 0));
-        QPolygon arrow;
-        if (half == THalf::Up)
-            arrow << QPoint(c.x() - 3, c.y() + 1) << QPoint(c.x() + 3, c.y() + 1) << QPoint(c.x(), c.y() - 2);
-        else
-            arrow << QPoint(c.x() - 3, c.y() - 1) << QPoint(c.x() + 3, c.y() - 1) << QPoint(c.x(), c.y() + 2);
-        const QColor colour =
-            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-        p.setPen(colour);
-        p.setBrush(colour);
-        p.drawPolygon(arrow);
-    }
-}
-
 // ---------------------------------------------------------------- TImportPanel
 
 namespace {
@@ -208,7 +88,7 @@ void TImportPanel::FormCreate()
         QString Text;
         QLabel** LabelField;
         QLineEdit** EditField;
-        TImportSpinButton** SpinField;
+        TSpinButton** SpinField;
         TImportSpin Spin;
     };
     const Extent extents[] = {
@@ -222,12 +102,12 @@ void TImportPanel::FormCreate()
     for (const Extent& e : extents) {
         *e.LabelField = AddLabel(GroupBox1, e.LabelName, e.Label, y);
         *e.EditField = AddEdit(GroupBox1, e.EditName, e.Text, y, kEditWidth);
-        auto* spin = new TImportSpinButton(GroupBox1);
+        auto* spin = new TSpinButton(GroupBox1);
         spin->setObjectName(e.SpinName);
         spin->move(kEditX + kEditWidth, y + 1);
         const TImportSpin which = e.Spin;
-        spin->OnUpClick = [this, which] { SpinClick(which, true); };
-        spin->OnDownClick = [this, which] { SpinClick(which, false); };
+        connect(spin, &TSpinButton::UpClick, this, [this, which] { SpinClick(which, true); });
+        connect(spin, &TSpinButton::DownClick, this, [this, which] { SpinClick(which, false); });
         *e.SpinField = spin;
         y += kRowHeight;
     }
@@ -288,7 +168,7 @@ QLineEdit* TImportPanel::Edit(TImportField field) const
     return nullptr;
 }
 
-TImportSpinButton* TImportPanel::SpinButton(TImportSpin which) const
+TSpinButton* TImportPanel::SpinButton(TImportSpin which) const
 {
     switch (which) {
     case TImportSpin::X: return IDSB_X;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/import.h"
+#include "frameset/spin_button.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -12,44 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TChild;
-
-// Up and down arrows, 15 by 19, that never take the focus. Releasing the
-// mouse over the half that was pressed clicks it; while it is held there it
-// also clicks after 400 ms and then every 100 ms. A click that throws ends
-// the press, so no repeat follows the error box.
-class TImportSpinButton : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int FirstRepeatMs = 400;
-    static constexpr int RepeatMs = 100;
-    enum class THalf { None, Up, Down };
-
-    explicit TImportSpinButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(15, 19); }
-
-    THalf Pressed() const { return FPressed; }
-    void CancelPress();
-    const QTimer& RepeatTimer() const { return FRepeatTimer; }
-    void RepeatTimerTimer();  // public so tests drive the repeat
-
-    std::function<void()> OnUpClick;
-    std::function<void()> OnDownClick;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    THalf HalfAt(const QPoint& pos) const;
-    void Fire(THalf half);
-
-    THalf FPressed = THalf::None;
-    bool FPointerOn = false;
-    QTimer FRepeatTimer;
-};
 
 // The import panel of a frame-set window: tiling counts, region extents,
 // the frame count and Set / OK / Cancel, over a TImport of the window's
@@ -80,7 +43,7 @@ public:
     std::function<void()> OnCancel;
 
     QLineEdit* Edit(TImportField field) const;
-    TImportSpinButton* SpinButton(TImportSpin which) const;
+    TSpinButton* SpinButton(TImportSpin which) const;
 
     // Controls, named as in the layout.
     QGroupBox* GroupBox1 = nullptr;
@@ -100,10 +63,10 @@ public:
     QLineEdit* IDED_Y = nullptr;
     QLineEdit* IDED_Width = nullptr;
     QLineEdit* IDED_Height = nullptr;
-    TImportSpinButton* IDSB_X = nullptr;
-    TImportSpinButton* IDSB_Y = nullptr;
-    TImportSpinButton* IDSB_Width = nullptr;
-    TImportSpinButton* IDSB_Height = nullptr;
+    TSpinButton* IDSB_X = nullptr;
+    TSpinButton* IDSB_Y = nullptr;
+    TSpinButton* IDSB_Width = nullptr;
+    TSpinButton* IDSB_Height = nullptr;
     QCheckBox* IDCH_ImportLetQuarnCalculate = nullptr;
     QLineEdit* IDED_ImportNoOfFrames = nullptr;
     QPushButton* IDPB_SetImportValues = nullptr;

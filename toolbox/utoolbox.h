@@ -2,7 +2,7 @@
 
 #include "frameset/exception.h"
 #include "frameset/rect.h"
-#include "toolbox/spin_button.h"
+#include "frameset/spin_button.h"
 
 #include <QWidget>
 #include <exception>

@@ -238,7 +238,7 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
     EXPECT_EQ(QApplication::focusWidget(), focused);
 
     // Held down: the first repeat after 400 ms, then every 100 ms.
-    TImportSpinButton* x = Panel->IDSB_X;
+    TSpinButton* x = Panel->IDSB_X;
     Mouse(x, QEvent::MouseButtonPress, QPoint(7, 3));
     EXPECT_TRUE(x->RepeatTimer().isActive());
     EXPECT_EQ(x->RepeatTimer().interval(), 400);
@@ -254,7 +254,7 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
     Panel->IDED_Height->setText("tall");
     Mouse(x, QEvent::MouseButtonPress, QPoint(7, 3));
     EXPECT_EQ(Message([&] { x->RepeatTimerTimer(); }), "'tall' is not a valid integer value");
-    EXPECT_EQ(x->Pressed(), TImportSpinButton::THalf::None);
+    EXPECT_EQ(x->Pressed(), TSpinButton::THalf::None);
     EXPECT_FALSE(x->RepeatTimer().isActive());
 }
 

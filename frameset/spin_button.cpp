@@ -1,4 +1,4 @@
-#include "toolbox/spin_button.h"
+#include "frameset/spin_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,10 +30,16 @@ void TSpinButton::CancelPress()
 
 void TSpinButton::Fire(THalf half)
 {
-    if (half == THalf::Up)
-        emit UpClick();
-    else if (half == THalf::Down)
-        emit DownClick();
+    try {
+        if (half == THalf::Up)
+            emit UpClick();
+        else if (half == THalf::Down)
+            emit DownClick();
+    } catch (...) {
+        // The error box takes the mouse: the arrow must not go on clicking.
+        CancelPress();
+        throw;
+    }
 }
 
 void TSpinButton::RepeatTimerTimer()
