@@ -26,6 +26,9 @@ class TImportPanel;
 class TChildWindow : public QMainWindow, public ChildHost {
     Q_OBJECT
 public:
+    // Title of the window's confirmation boxes.
+    static inline const QString ConfirmTitle = QStringLiteral("Confirm");
+
     static constexpr int DesignWidth = 618;
     static constexpr int DesignHeight = 433;
     static constexpr int RightPanelWidth = 92;  // also the splitter's least width
