@@ -7,8 +7,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QToolBar>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -126,7 +128,12 @@ TEST_F(HelpMenuTest, GetFormImageWaitsASecondThenSavesTheClientArea)
     // A frame-set window over the work area is not part of the picture.
     form.CreateChild("NONAME1");
     QCoreApplication::processEvents();
-    QTest::qWait(1100);
+    // The shot comes one second later; a loaded machine may deliver it late.
+    QElapsedTimer waited;
+    waited.start();
+    while (form.FormTimer->isActive() && waited.elapsed() < 10000)
+        QTest::qWait(50);
+    EXPECT_GE(waited.elapsed(), 900);
     EXPECT_FALSE(form.FormTimer->isActive());
     ASSERT_TRUE(QFile::exists(shot));
 
