@@ -209,16 +209,19 @@ void Bitmap::LoadFromFile(const QString& path)
 
 void Bitmap::SaveToFile(const QString& path) const
 {
-    const std::vector<uint8_t> bytes = SaveToBytes();
     // Written beside the target and renamed over it, so a failed write
     // leaves any earlier file intact.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QString("Cannot create file %1").arg(path));
-    const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    if (written != qint64(bytes.size())) {
+    try {
+        WriteBmp(*this, [&](const uint8_t* data, size_t size) {
+            if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+                throw Exception("Stream write error");
+        });
+    } catch (...) {
         file.cancelWriting();
-        throw Exception("Stream write error");
+        throw;
     }
     if (!file.commit())
         throw Exception("Stream write error");

@@ -491,7 +491,12 @@ Bitmap DecodeBmp(const uint8_t* data, size_t size)
     return DecodeUncompressed(in, h);
 }
 
-std::vector<uint8_t> EncodeBmp(const Bitmap& image)
+uint64_t EncodedBmpSize(const Bitmap& image)
+{
+    return FileHeaderSize + InfoHeaderSize + uint64_t(image.Width()) * uint64_t(image.Height()) * 4;
+}
+
+void WriteBmp(const Bitmap& image, const std::function<void(const uint8_t* data, size_t size)>& sink)
 {
     const uint64_t width = uint64_t(image.Width());
     const uint64_t height = uint64_t(image.Height());
@@ -500,31 +505,48 @@ std::vector<uint8_t> EncodeBmp(const Bitmap& image)
     if (offset + pixelBytes > 0xFFFFFFFFu)
         throw Exception("Stream write error"); // beyond what the format can hold
 
-    std::vector<uint8_t> out(size_t(offset + pixelBytes), 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, uint32_t(offset + pixelBytes));
+    std::vector<uint8_t> header(size_t(offset), 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    Put32(header, 2, uint32_t(offset + pixelBytes));
     // 6..9: two reserved 16-bit zeros
-    Put32(out, 10, uint32_t(offset));
-    Put32(out, 14, InfoHeaderSize);
-    Put32(out, 18, uint32_t(width));
-    Put32(out, 22, uint32_t(height)); // positive: rows bottom-up
-    Put16(out, 26, 1);                // planes
-    Put16(out, 28, 32);               // bits per pixel
-    Put32(out, 30, BI_RGB);
-    Put32(out, 34, uint32_t(pixelBytes));
+    Put32(header, 10, uint32_t(offset));
+    Put32(header, 14, InfoHeaderSize);
+    Put32(header, 18, uint32_t(width));
+    Put32(header, 22, uint32_t(height)); // positive: rows bottom-up
+    Put16(header, 26, 1);                // planes
+    Put16(header, 28, 32);               // bits per pixel
+    Put32(header, 30, BI_RGB);
+    Put32(header, 34, uint32_t(pixelBytes));
     // 38..53: resolution 0 x 0, no colour table, all colours important
+    sink(header.data(), header.size());
 
-    uint8_t* p = out.data() + offset;
+    // A row of 0xAARRGGBB pixels is stored as B, G, R, A bytes: on a
+    // little-endian machine that is the row's memory as it stands.
+    std::vector<uint8_t> row;
+    if constexpr (std::endian::native != std::endian::little)
+        row.resize(size_t(width) * 4);
     for (int64_t y = int64_t(height) - 1; y >= 0; --y) {
         const uint32_t* line = image.ScanLine(int(y));
-        for (uint64_t x = 0; x < width; ++x, p += 4) {
-            const uint32_t c = line[x];
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-            p[3] = uint8_t(c >> 24);
+        if constexpr (std::endian::native == std::endian::little) {
+            sink(reinterpret_cast<const uint8_t*>(line), size_t(width) * 4);
+        } else {
+            for (uint64_t x = 0; x < width; ++x) {
+                const uint32_t c = line[x];
+                row[4 * x] = uint8_t(c);
+                row[4 * x + 1] = uint8_t(c >> 8);
+                row[4 * x + 2] = uint8_t(c >> 16);
+                row[4 * x + 3] = uint8_t(c >> 24);
+            }
+            sink(row.data(), row.size());
         }
     }
+}
+
+std::vector<uint8_t> EncodeBmp(const Bitmap& image)
+{
+    std::vector<uint8_t> out;
+    out.reserve(size_t(EncodedBmpSize(image)));
+    WriteBmp(image, [&](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Windows BMP reading and writing. Reading accepts 1/4/8/16/24/32 bits per
@@ -15,3 +16,9 @@ Bitmap DecodeBmp(const uint8_t* data, size_t size);
 // Writes 32 bits per pixel, BI_RGB, bottom-up, 40-byte header, alpha kept in
 // the fourth byte. Every byte is defined.
 std::vector<uint8_t> EncodeBmp(const Bitmap& image);
+
+// The same bytes, handed to sink piece by piece (the header, then each row),
+// so a large image is written without a second copy of it in memory.
+// EncodedBmpSize gives their total in advance.
+uint64_t EncodedBmpSize(const Bitmap& image);
+void WriteBmp(const Bitmap& image, const std::function<void(const uint8_t* data, size_t size)>& sink);

@@ -1,5 +1,6 @@
 #include "frameset/project_file.h"
 
+#include "frameset/bmp_codec.h"
 #include "frameset/child.h"
 #include "frameset/exception.h"
 #include "frameset/utilities.h"
@@ -279,10 +280,12 @@ void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t
     AppendInt32(header, child.TilesPerRow());
     AppendInt32(header, child.FRowCount);
 
-    const std::vector<uint8_t> bmp = child.Image.SaveToBytes();
     Write(out, header);
-    Write(out, ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(), bmp.size()));
-    Write(out, reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    Write(out, ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(),
+                              size_t(EncodedBmpSize(child.Image))));
+    WriteBmp(child.Image, [&](const uint8_t* data, size_t size) {
+        Write(out, reinterpret_cast<const char*>(data), size);
+    });
     Write(out, ViewRecordTail());
     Write(out, EncodeNameLines(child.FNames));
 }
