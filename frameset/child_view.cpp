@@ -27,20 +27,20 @@ QSize TChildView::ImageSize() const
 
 void TChildView::ImageChanged()
 {
-    QSize size = ImageSize();
-    if (size != this->size())
+    const QSize size = ImageSize();
+    if (FAutoSize && size != this->size())
         resize(size);
     // Now, not at the next idle moment: the animation and the import rely
     // on every change being on screen before the next event.
     repaint();
 }
 
-QSize TChildView::sizeHint() const { return ImageSize(); }
+QSize TChildView::sizeHint() const { return FAutoSize ? ImageSize() : QWidget::sizeHint(); }
 
 void TChildView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.fillRect(event->rect(), Qt::white);
+    p.fillRect(event->rect(), FBackground);
     if (!FImage || FImage->IsEmpty())
         return;
     // Wraps the core's pixels (0xAARRGGBB rows, top-down) without a copy.

@@ -2,11 +2,13 @@
 
 #include "frameset/bitmap.h"
 
+#include <QColor>
 #include <QWidget>
 #include <functional>
 
-// The picture control of a frame-set window: shows the core's view image
-// at its own size and reports the mouse in image pixels.
+// A picture control: shows a core bitmap unscaled at (0, 0), by default at
+// the bitmap's own size (the frame-set window's view, the crop dialog's
+// frame), and reports the mouse in picture pixels.
 class TChildView : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,11 @@ public:
     void ImageChanged();
 
     QSize sizeHint() const override;
+
+    // What shows where the image is not (white by default).
+    void SetBackground(const QColor& colour) { FBackground = colour; }
+    // With auto-size off the view keeps the size its layout gives it.
+    void SetAutoSize(bool on) { FAutoSize = on; }
 
     std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
     std::function<void(Qt::MouseButtons, QPoint)> OnMouseMove;
@@ -34,4 +41,6 @@ private:
     QSize ImageSize() const;
 
     const Bitmap* FImage = nullptr;
+    QColor FBackground = Qt::white;
+    bool FAutoSize = true;
 };

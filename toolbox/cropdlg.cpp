@@ -30,46 +30,6 @@ constexpr int kBevel = 1;
 
 }  // namespace
 
-// --- the image control
-
-TCropImage::TCropImage(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("Image"));
-    setMouseTracking(true);  // the cursor follows the zones without a button
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TCropImage::paintEvent(QPaintEvent* event)
-{
-    QPainter p(this);
-    p.fillRect(event->rect(), palette().color(QPalette::Button));
-    if (!FPicture || FPicture->IsEmpty())
-        return;
-    // Wraps the picture's pixels (0xAARRGGBB rows, top-down) without a copy.
-    const QImage image(reinterpret_cast<const uchar*>(FPicture->ScanLine(0)), FPicture->Width(),
-                       FPicture->Height(), qsizetype(FPicture->Width()) * 4, QImage::Format_ARGB32);
-    const QRect r = event->rect().intersected(image.rect());
-    p.drawImage(r.topLeft(), image, r);
-}
-
-void TCropImage::mousePressEvent(QMouseEvent* event)
-{
-    if (OnMouseDown)
-        OnMouseDown(event->button(), event->position().toPoint());
-}
-
-void TCropImage::mouseMoveEvent(QMouseEvent* event)
-{
-    if (OnMouseMove)
-        OnMouseMove(event->buttons(), event->position().toPoint());
-}
-
-void TCropImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (OnMouseUp)
-        OnMouseUp(event->button(), event->position().toPoint());
-}
-
 // --- the dialog
 
 TCropForm::TCropForm(QWidget* parent)
@@ -119,8 +79,10 @@ TCropForm::TCropForm(QWidget* parent)
     Panel2->setLineWidth(kBevel);
     auto* fill = new QVBoxLayout(Panel2);
     fill->setContentsMargins(0, 0, 0, 0);
-    Image = new TCropImage(Panel2);
-    Image->SetPicture(&FPicture);
+    Image = new TChildView(Panel2);
+    Image->SetAutoSize(false);
+    Image->SetBackground(palette().color(QPalette::Button));
+    Image->SetImage(&FPicture);
     fill->addWidget(Image);
 
     Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); };

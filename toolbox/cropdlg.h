@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/bitmap.h"
+#include "frameset/child_view.h"
 #include "frameset/rect.h"
 
 #include <QDialog>
@@ -31,27 +32,6 @@ enum TCropZone : uint8_t {
     czMove,
 };
 
-// The image control of the crop dialog: shows the dialog's picture unscaled
-// at (0, 0) on the button face and reports the mouse in picture pixels.
-class TCropImage : public QWidget {
-    Q_OBJECT
-public:
-    explicit TCropImage(QWidget* parent = nullptr);
-    void SetPicture(const Bitmap* picture) { FPicture = picture; }
-
-    std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
-    std::function<void(Qt::MouseButtons, QPoint)> OnMouseMove;
-    std::function<void(Qt::MouseButton, QPoint)> OnMouseUp;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    const Bitmap* FPicture = nullptr;
-};
 
 // "Outline cropping rectangle": outlines the crop rectangle with the mouse on
 // one frame. One instance for the program, prepared again for every showing
@@ -107,7 +87,7 @@ public:
     QPushButton* IDPB_Clear;
     QStatusBar* StatusBar;
     QFrame* Panel2;
-    TCropImage* Image;
+    TChildView* Image;  // the picture unscaled at (0, 0), mouse in picture pixels
 
 public slots:
     void done(int result) override;
