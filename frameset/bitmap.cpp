@@ -1,10 +1,10 @@
 #include "frameset/bitmap.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/bmp_codec.h"
 #include "frameset/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -209,22 +209,9 @@ void Bitmap::LoadFromFile(const QString& path)
 
 void Bitmap::SaveToFile(const QString& path) const
 {
-    // Written beside the target and renamed over it, so a failed write
-    // leaves any earlier file intact.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QString("Cannot create file %1").arg(path));
-    try {
-        WriteBmp(*this, [&](const uint8_t* data, size_t size) {
-            if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-                throw Exception("Stream write error");
-        });
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw Exception("Stream write error");
+    TAtomicFile file(path, QString("Cannot create file %1").arg(path), QStringLiteral("Stream write error"));
+    WriteBmp(*this, [&](const uint8_t* data, size_t size) { file.Write(data, size); });
+    file.Commit();
 }
 
 void Bitmap::LoadFromBytes(const uint8_t* data, size_t size)

@@ -1,12 +1,12 @@
 #include "frameset/project_file.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/bmp_codec.h"
 #include "frameset/child.h"
 #include "frameset/exception.h"
 #include "frameset/utilities.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -116,8 +116,6 @@ void Write(QIODevice& out, const char* data, size_t size)
     if (out.write(data, qint64(size)) != qint64(size))
         throw Exception("Stream write error");
 }
-
-void Write(QIODevice& out, const QByteArray& bytes) { Write(out, bytes.constData(), size_t(bytes.size())); }
 
 QByteArray ReadWholeFile(QFile& file)
 {
@@ -260,7 +258,7 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
 
 // ---------------------------------------------------------------- writing
 
-void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t top)
+void WriteProjectFile(const ByteSink& out, const TChild& child, int32_t left, int32_t top)
 {
     QByteArray header;
     header.reserve(52);
@@ -280,14 +278,17 @@ void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t
     AppendInt32(header, child.TilesPerRow());
     AppendInt32(header, child.FRowCount);
 
-    Write(out, header);
-    Write(out, ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(),
-                              size_t(EncodedBmpSize(child.Image))));
-    WriteBmp(child.Image, [&](const uint8_t* data, size_t size) {
-        Write(out, reinterpret_cast<const char*>(data), size);
-    });
-    Write(out, ViewRecordTail());
-    Write(out, EncodeNameLines(child.FNames));
+    out(header.constData(), size_t(header.size()));
+    const auto put = [&](const QByteArray& bytes) { out(bytes.constData(), size_t(bytes.size())); };
+    put(ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(), size_t(EncodedBmpSize(child.Image))));
+    WriteBmp(child.Image, [&](const uint8_t* data, size_t size) { out(reinterpret_cast<const char*>(data), size); });
+    put(ViewRecordTail());
+    put(EncodeNameLines(child.FNames));
+}
+
+void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t top)
+{
+    WriteProjectFile([&](const char* data, size_t size) { Write(out, data, size); }, child, left, top);
 }
 
 // ---------------------------------------------------------------- TChild
@@ -327,19 +328,10 @@ void TChild::SaveToFile(const QString& path)
         const int32_t left = place(Host()->ScrollX(this));
         const int32_t top = place(Host()->ScrollY(this));
 
-        // Written beside the target and renamed over it after a complete
-        // write, so a failed save keeps the previous file.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Exception(QString("Cannot create file %1").arg(path));
-        try {
-            WriteProjectFile(file, *this, left, top);
-        } catch (...) {
-            file.cancelWriting();
-            throw;
-        }
-        if (!file.commit())
-            throw Exception("Stream write error");
+        // A failed save keeps the previous file.
+        TAtomicFile file(path, QString("Cannot create file %1").arg(path), QStringLiteral("Stream write error"));
+        WriteProjectFile([&](const char* data, size_t size) { file.Write(data, size); }, *this, left, top);
+        file.Commit();
     } catch (...) {
         restore();
         throw;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 class TChild;
@@ -53,7 +54,10 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file);
 // Writes the child's project file (current layout) to out. The child's
 // view image must hold the uncropped tiled view and FNames and FRowCount
 // must be set, as SaveToFile does. left and top are the view control's
-// place in its scroll box. Throws Exception("Stream write error").
+// place in its scroll box. The bytes go to sink piece by piece; to a device
+// the writer throws Exception("Stream write error") when a write fails.
+using ByteSink = std::function<void(const char* data, size_t size)>;
+void WriteProjectFile(const ByteSink& sink, const TChild& child, int32_t left, int32_t top);
 void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t top);
 
 // Frame names as text lines. Written as UTF-8, each line ended by 0D 0A

@@ -1,10 +1,10 @@
 #include "shell/desktop_file.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/exception.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cstring>
 
@@ -112,15 +112,12 @@ QByteArray Encode(const std::vector<TEntry>& entries, QStringList* skipped)
 void Write(const QString& fileName, const std::vector<TEntry>& entries, QStringList* skipped)
 {
     const QByteArray data = Encode(entries, skipped);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        throw Exception(QStringLiteral("Stream write error"));
-    }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
+    // A file that cannot be written whole is not written at all: the last
+    // desktop stays for the next start.
+    const QString message = QStringLiteral("Cannot create file %1").arg(fileName);
+    TAtomicFile file(fileName, message, message);
+    file.Write(data.constData(), size_t(data.size()));
+    file.Commit();
 }
 
 void Read(QIODevice& device, const std::function<void(const QString& path)>& open,

@@ -63,8 +63,8 @@ QByteArray EncodeEntry(const TEntry& entry);
 QByteArray Encode(const std::vector<TEntry>& entries, QStringList* skipped = nullptr);
 
 // Writes Encode(entries) through a temporary file renamed over fileName.
-// Throws Exception("Cannot create file <fileName>") or
-// Exception("Stream write error"); an old file then stays as it was.
+// Throws Exception("Cannot create file <fileName>") on any failure; an old
+// file then stays as it was.
 void Write(const QString& fileName, const std::vector<TEntry>& entries, QStringList* skipped = nullptr);
 
 // Reads a desktop file entry by entry from device, in the order of the

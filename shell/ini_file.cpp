@@ -1,9 +1,9 @@
 #include "shell/ini_file.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
@@ -193,10 +193,8 @@ QString TIniFile::Text() const
 void TIniFile::UpdateFile() const
 {
     const QString message = QStringLiteral("Unable to write to %1").arg(FFileName);
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(message);
     const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(message);
+    TAtomicFile file(FFileName, message, message);
+    file.Write(bytes.constData(), size_t(bytes.size()));
+    file.Commit();
 }
