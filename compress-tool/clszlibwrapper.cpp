@@ -1,10 +1,10 @@
 #include "clszlibwrapper.h"
 
+#include "atomic_target.h"
 #include "file_pipe.h"
 #include "zlib_error.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <zlib.h>
 
 #include <algorithm>
@@ -36,27 +36,6 @@ void OpenSource(QFile& file, const QString& path)
 {
     if (!file.open(QIODevice::ReadOnly))
         throw ZlibToolError::CannotRead(path);
-}
-
-void OpenTarget(QSaveFile& file, const QString& path)
-{
-    // Never fall back to writing the target in place: that would lose it on
-    // a failure, and the source with it when both are the same file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ZlibToolError::CannotWrite(path);
-}
-
-void WriteAll(QSaveFile& file, const char* data, qint64 n, const QString& path)
-{
-    if (n > 0 && file.write(data, n) != n)
-        throw ZlibToolError::CannotWrite(path);
-}
-
-void CommitTarget(QSaveFile& file, const QString& path)
-{
-    if (!file.commit())
-        throw ZlibToolError::CannotWrite(path);
 }
 
 struct DeflateStream {
@@ -163,12 +142,13 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
         return rc;
     z.live = true;
 
-    QSaveFile dst(FilePathOut);
-    OpenTarget(dst, FilePathOut);
+    // Never written in place: a failure would lose the target, and the
+    // source with it when both are the same file.
+    AtomicTarget dst(FilePathOut);
     // The length goes in front; it is written again at the end from the
     // bytes actually read, in case the file changed since size() was taken.
     const char placeholder[4] = {};
-    WriteAll(dst, placeholder, 4, FilePathOut);
+    dst.Write(placeholder, 4);
 
     qint64 total = 0;
     qint64 streamLen = 0;
@@ -224,10 +204,9 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
 
     const quint32 len = static_cast<quint32>(total);
     const char header[4] = {char(len & 0xFF), char((len >> 8) & 0xFF), char((len >> 16) & 0xFF), char(len >> 24)};
-    if (!dst.seek(0))
-        throw ZlibToolError::CannotWrite(FilePathOut);
-    WriteAll(dst, header, 4, FilePathOut);
-    CommitTarget(dst, FilePathOut);
+    dst.Seek(0);
+    dst.Write(header, 4);
+    dst.Commit();
     return Z_OK;
 }
 
@@ -261,8 +240,9 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
         return rc;
     z.live = true;
 
-    QSaveFile dst(FilePathOut);
-    OpenTarget(dst, FilePathOut);
+    // Never written in place: a failure would lose the target, and the
+    // source with it when both are the same file.
+    AtomicTarget dst(FilePathOut);
     {
         TargetWriter writer(dst, FilePathOut, FChunkSize);
         SourceReader reader(src, FilePathIn, FChunkSize);
@@ -308,6 +288,6 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
         writer.Finish();
     }
     src.close();
-    CommitTarget(dst, FilePathOut);
+    dst.Commit();
     return Z_OK;
 }

@@ -1,9 +1,9 @@
 #include "file_pipe.h"
 
+#include "atomic_target.h"
 #include "zlib_error.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -148,7 +148,7 @@ void SourceReader::Recycle(QByteArray buffer)
         FQueue.PushEmpty(std::move(buffer));
 }
 
-TargetWriter::TargetWriter(QSaveFile& file, const QString& path, qsizetype bufferSize)
+TargetWriter::TargetWriter(AtomicTarget& file, const QString& path, qsizetype bufferSize)
     : FFile(file), FPath(path), FQueue(WriteBuffers, bufferSize), FThread([this] { Run(); })
 {
 }
@@ -164,21 +164,19 @@ TargetWriter::~TargetWriter()
 void TargetWriter::Run()
 {
     try {
-        qint64 written = FFile.pos();
+        qint64 written = FFile.Pos();
         qint64 started = written;
         BufferQueue::Block block;
         while (FQueue.TakeFull(block)) {
-            if (block.length > 0 && FFile.write(block.data.constData(), block.length) != block.length)
-                throw ZlibToolError::CannotWrite(FPath);
+            FFile.Write(block.data.constData(), size_t(block.length));
             written += block.length;
             FQueue.PushEmpty(std::move(block.data));
 #ifdef __linux__
             constexpr qint64 Step = 1024 * 1024;
             if (written - started >= Step) {
-                if (!FFile.flush())
-                    throw ZlibToolError::CannotWrite(FPath);
+                FFile.Flush();
                 // Only a hint: if it fails, the commit's sync does the work.
-                ::sync_file_range(FFile.handle(), started, written - started, SYNC_FILE_RANGE_WRITE);
+                ::sync_file_range(FFile.Handle(), started, written - started, SYNC_FILE_RANGE_WRITE);
                 started = written;
             }
 #endif

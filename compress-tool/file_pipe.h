@@ -14,7 +14,7 @@
 #include <thread>
 
 class QFile;
-class QSaveFile;
+class AtomicTarget;
 
 class BufferQueue {
 public:
@@ -73,7 +73,7 @@ private:
 // wait for all of it at the end.
 class TargetWriter {
 public:
-    TargetWriter(QSaveFile& file, const QString& path, qsizetype bufferSize);
+    TargetWriter(AtomicTarget& file, const QString& path, qsizetype bufferSize);
     ~TargetWriter();
 
     // A free buffer of bufferSize bytes; throws the writer's error.
@@ -88,7 +88,7 @@ private:
     void Run();
     void ThrowError();
 
-    QSaveFile& FFile;
+    AtomicTarget& FFile;
     QString FPath;
     BufferQueue FQueue;
     std::thread FThread;

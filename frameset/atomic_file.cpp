@@ -63,6 +63,12 @@ TAtomicFile::TAtomicFile(const QString& path, QString createError, QString write
     : FTarget(FollowLinks(path)), FWriteError(std::move(writeError))
 {
     FBuffer.reserve(BufferSize);
+    struct stat st{};
+    const bool exists = ::stat(Native(FTarget).constData(), &st) == 0;
+    // A folder is not replaced by a file, nor a file the user may not write
+    // (renaming over it would get past its permissions).
+    if (exists && (S_ISDIR(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
+        throw Exception(std::move(createError));
     const QString folder = Folder(FTarget);
     const QString name = FTarget.mid(FTarget.lastIndexOf(QLatin1Char('/')) + 1);
     // Hidden and with a random part, so it neither shows in file dialogs nor
@@ -80,8 +86,7 @@ TAtomicFile::TAtomicFile(const QString& path, QString createError, QString write
         FTemp.clear();
         throw Exception(std::move(createError));
     }
-    struct stat st{};
-    if (::stat(Native(FTarget).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (exists && S_ISREG(st.st_mode)) {
         // The replacement keeps the old file's permissions and, where the
         // system lets us, its owner.
         if (::fchmod(FFd, st.st_mode & 07777) != 0)

@@ -1,0 +1,182 @@
+#include "atomic_target.h"
+
+#include "zlib_error.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MaxLinkHops = 40;  // as the kernel allows
+
+const TargetCalls Real{
+    [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+    [](int fd) { return ::fsync(fd); },
+    [](int fd) { return ::close(fd); },
+    [](const char* from, const char* to) { return ::rename(from, to); },
+    [](int fd) { return ::fsync(fd); },
+};
+
+TargetCalls Current = Real;
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString Folder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The file a chain of symbolic links ends at; path itself when it is none.
+// A dangling link gives the name it points to, where the file will be made.
+QString FollowLinks(QString path)
+{
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st{};
+        const QByteArray native = Native(path);
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(native.constData(), buf.data(), buf.size());
+        if (n <= 0 || size_t(n) >= buf.size())
+            return path;
+        const QString link = QFile::decodeName(QByteArray(buf.data(), n));
+        path = link.startsWith(QLatin1Char('/')) ? link : Folder(path) + QLatin1Char('/') + link;
+    }
+    return path;
+}
+
+} // namespace
+
+TargetCalls& AtomicTargetCalls() { return Current; }
+const TargetCalls& RealTargetCalls() { return Real; }
+
+AtomicTarget::AtomicTarget(const QString& path) : FPath(path), FTarget(FollowLinks(path))
+{
+    FBuffer.reserve(BufferSize);
+    struct stat st{};
+    const bool exists = ::stat(Native(FTarget).constData(), &st) == 0;
+    // A folder is not replaced by a file, nor a file the user may not write
+    // (renaming over it would get past its permissions).
+    if (exists && (S_ISDIR(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
+        throw ZlibToolError::CannotWrite(FPath);
+    const QString folder = Folder(FTarget);
+    const QString name = FTarget.mid(FTarget.lastIndexOf(QLatin1Char('/')) + 1);
+    // Hidden and with a random part, so it meets no file of the user's.
+    for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+        FTemp = QStringLiteral("%1/.%2.%3.tmp")
+                    .arg(folder, name)
+                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        // Mode 0666 less the umask, as a new file would get.
+        FFd = ::open(Native(FTemp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (FFd < 0 && errno != EEXIST)
+            break;
+    }
+    if (FFd < 0) {
+        FTemp.clear();
+        throw ZlibToolError::CannotWrite(FPath);
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+        // The replacement keeps the old file's permissions and, where the
+        // system lets us, its owner.
+        if (::fchmod(FFd, st.st_mode & 07777) != 0)
+            Fail();
+        [[maybe_unused]] const int ignored = ::fchown(FFd, st.st_uid, st.st_gid);
+    }
+}
+
+AtomicTarget::~AtomicTarget()
+{
+    if (!FCommitted)
+        Discard();
+}
+
+void AtomicTarget::Discard()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    if (!FTemp.isEmpty())
+        ::unlink(Native(FTemp).constData());
+    FTemp.clear();
+}
+
+void AtomicTarget::Fail()
+{
+    Discard();
+    throw ZlibToolError::CannotWrite(FPath);
+}
+
+void AtomicTarget::WriteOut(const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = Current.Write(FFd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail();
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+void AtomicTarget::Write(const void* data, size_t size)
+{
+    if (FFd < 0)
+        Fail();
+    const char* p = static_cast<const char*>(data);
+    if (FBuffer.size() + size > BufferSize)
+        Flush();
+    if (size >= BufferSize)
+        WriteOut(p, size);
+    else
+        FBuffer.insert(FBuffer.end(), p, p + size);
+    FPos += off_t(size);
+}
+
+void AtomicTarget::Flush()
+{
+    if (FFd < 0)
+        Fail();
+    WriteOut(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+}
+
+void AtomicTarget::Seek(off_t pos)
+{
+    Flush();
+    if (::lseek(FFd, pos, SEEK_SET) != pos)
+        Fail();
+    FPos = pos;
+}
+
+void AtomicTarget::Commit()
+{
+    Flush();
+    if (Current.SyncFile(FFd) != 0)
+        Fail();
+    const int fd = FFd;
+    FFd = -1;  // closed, or not to be closed again, whatever close says
+    if (Current.Close(fd) != 0)
+        Fail();
+    if (Current.Rename(Native(FTemp).constData(), Native(FTarget).constData()) != 0)
+        Fail();
+    FCommitted = true;
+    FTemp.clear();
+    // Only a synced folder keeps the new name through a crash. The file is
+    // in place and whole already, but the user must hear of it.
+    const int dir = ::open(Native(Folder(FTarget)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw ZlibToolError::CannotWrite(FPath);
+    const int synced = Current.SyncFolder(dir);
+    ::close(dir);
+    if (synced != 0)
+        throw ZlibToolError::CannotWrite(FPath);
+}
