@@ -15,6 +15,7 @@
 
 #include "../support/faulty_disk.h"
 #include "../support/scripted_dialogs.h"
+#include "../support/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,10 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+
+// Readable failures: the text, not its 16-bit units.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -232,6 +237,53 @@ TEST_F(WriteFailureTest, EveryWriterAtEveryFailurePoint)
             else
                 EXPECT_EQ(ReadBytes(path), OldBytes) << "the old file, untouched";
             EXPECT_EQ(Entries(dir.path()), w.FileName.toStdString()) << "no temporary file left";
+        }
+    }
+}
+
+// Fills the disk until less than `leave` bytes are free.
+void FillUntilFree(const QString& folder, qint64 leave)
+{
+    struct statvfs vfs{};
+    ASSERT_EQ(::statvfs(QFile::encodeName(folder).constData(), &vfs), 0);
+    const qint64 block = qint64(vfs.f_bsize);
+    const qint64 avail = qint64(vfs.f_bavail) * block;
+    const qint64 fill = (std::max<qint64>(avail - leave, 0) + block - 1) / block * block;
+    QFile f(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(QByteArray(fill, 'f')), fill);
+}
+
+// The same writers on a real file system with too little room: a little
+// less than the new file needs (the failure comes with the last piece) and
+// half of it.
+TEST_F(WriteFailureTest, EveryWriterOnARealFullDisk)
+{
+    SmallTmpfs disk(1024 * 1024);
+    if (disk.Path().isEmpty())
+        GTEST_SKIP() << disk.Why();
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.Name);
+        QTemporaryDir cleanDir;
+        const QString cleanPath = cleanDir.filePath(w.FileName);
+        ASSERT_EQ(w.Run(cleanPath).Error, QString());
+        const qint64 size = QFileInfo(cleanPath).size();
+        for (qint64 leave : {size - 1, size / 2}) {
+            SCOPED_TRACE("free below " + std::to_string(leave));
+            for (const QString& name : QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::remove(disk.Path() + QLatin1Char('/') + name));
+            const QString path = disk.Path() + QLatin1Char('/') + w.FileName;
+            WriteBytes(path, OldBytes);
+            FillUntilFree(disk.Path(), leave);
+            const Outcome outcome = w.Run(path);
+            EXPECT_EQ(outcome.Error, w.Message(path));
+            if (w.HasWindow) {
+                EXPECT_TRUE(outcome.Modified);
+            }
+            EXPECT_EQ(ReadBytes(path), OldBytes);
+            const std::string left = Entries(disk.Path());
+            EXPECT_TRUE(left == w.FileName.toStdString() + " filler" || left == "filler " + w.FileName.toStdString())
+                << left;
         }
     }
 }
