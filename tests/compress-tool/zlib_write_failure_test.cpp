@@ -73,10 +73,12 @@ QString Prepare(const Operation& op, const QString& folder, QByteArray* old)
     return folder + "/out";
 }
 
-// The error message, or "" when none came.
-QString RunOperation(const Operation& op, const QString& folder, const QString& target)
+// The error message, or "" when none came. Small chunks make several writes
+// out of a file of a few hundred KiB.
+QString RunOperation(const Operation& op, const QString& folder, const QString& target,
+                     qsizetype chunk = 64 * 1024)
 {
-    clsZlibWrapper z;
+    clsZlibWrapper z(chunk);
     try {
         const int rc = op.Compress ? z.CompressFile(folder + "/in", target, 1) : z.DecompressFile(folder + "/in", target);
         EXPECT_EQ(rc, 0);
@@ -161,7 +163,7 @@ TEST(ZlibWriteFailure, EveryOperationOnARealFullDisk)
             const qint64 fill = (std::max<qint64>(qint64(vfs.f_bavail) * block - leave, 0) + block - 1) / block * block;
             WriteFile(disk.Path() + "/filler", QByteArray(fill, 'f'));
 
-            EXPECT_EQ(RunOperation(op, disk.Path(), target), WriteMessage(target));
+            EXPECT_EQ(RunOperation(op, disk.Path(), target, clsZlibWrapper::DefaultChunkSize), WriteMessage(target));
             EXPECT_EQ(ReadFile(target), old);
             EXPECT_EQ(Entries(disk.Path()), op.SameFile ? QStringList({"filler", "in"})
                                                         : QStringList({"filler", "in", "out"}));
