@@ -262,8 +262,11 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
                 z.s.avail_in = static_cast<uInt>(in.length);
             }
             if (z.s.avail_out == 0 && pending() > 0) {
-                written += pending();
-                writer.Write(std::move(out), pending());
+                // Measured before the buffer is moved away: the order in which
+                // a call's arguments are evaluated is the compiler's choice.
+                const qint64 full = pending();
+                written += full;
+                writer.Write(std::move(out), full);
                 out = writer.TakeBuffer();
                 z.s.next_out = reinterpret_cast<Bytef*>(out.data());
                 z.s.avail_out = static_cast<uInt>(std::min<qint64>(out.size(), capacity - written));
@@ -284,7 +287,8 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
             }
             return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
         }
-        writer.Write(std::move(out), pending());
+        const qint64 rest = pending();
+        writer.Write(std::move(out), rest);
         writer.Finish();
     }
     src.close();
