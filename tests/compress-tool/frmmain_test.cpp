@@ -1,6 +1,9 @@
 #include "frmmain.h"
+#include "atomic_target.h"
 #include "test_files.h"
 #include "tool_dialogs.h"
+
+#include "../support/faulty_disk.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -253,4 +256,42 @@ TEST_F(FrmMainTest, ErrorsAreShownInGermanAndTheWindowStays)
     Click(Window.Command1);
     EXPECT_TRUE(Dialogs.errors.empty());
     EXPECT_EQ(ReadFile(Path("target")), Packed(TextBytes(3000)));
+}
+
+// A disk that fails while a file is replaced in place: the message, the
+// window still open, the file as it was and nothing left beside it.
+TEST_F(FrmMainTest, FailingDiskInPlaceKeepsTheFileAndTheWindow)
+{
+    const QByteArray original = TextBytes(100000);
+    const QByteArray packed = Packed(original);
+    struct Case {
+        const char* what;
+        QPushButton* button;
+        QByteArray before;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"Komprimieren, write", Window.Command1, original, Fault::Write},
+        {"Komprimieren, file sync", Window.Command1, original, Fault::SyncFile},
+        {"Dekomprimieren, write", Window.Command2, packed, Fault::Write},
+        {"Dekomprimieren, short write", Window.Command2, packed, Fault::ShortWrite},
+        {"Dekomprimieren, rename", Window.Command2, packed, Fault::Rename},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("a.bin"), c.before);
+        Window.Text1->setText(Path("a.bin"));
+        Window.Text2->setText(Path("a.bin"));
+        Dialogs.errors.clear();
+        {
+            FaultyDisk<TargetCalls> disk(AtomicTargetCalls(), RealTargetCalls(), c.fault);
+            Click(c.button);
+            EXPECT_TRUE(disk.Failed()) << c.what;
+        }
+        ASSERT_EQ(Dialogs.errors.size(), 1u) << c.what;
+        EXPECT_TRUE(Dialogs.errors[0].text.contains(QString::fromUtf8("kann nicht geschrieben werden")))
+            << c.what << ": " << Dialogs.errors[0].text.toStdString();
+        EXPECT_TRUE(Window.isVisible()) << c.what;
+        EXPECT_EQ(ReadFile(Path("a.bin")), c.before) << c.what;
+        EXPECT_EQ(Entries(Dir.path()), QStringList{"a.bin"}) << c.what;
+    }
 }
