@@ -3,25 +3,13 @@
 #include "frameset/exception.h"
 #include "frameset/utilities.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
 // Largest view image we build (pixels); beyond it a crop or layout value is
 // surely a typing slip, and allocating it would exhaust memory.
 constexpr int64_t MaxViewPixels = int64_t(1) << 28;
-
-// Runs a function when the scope ends, also when an exception leaves it.
-template <class F>
-class Finally {
-public:
-    explicit Finally(F f) : FF(std::move(f)) {}
-    ~Finally() { FF(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F FF;
-};
 }  // namespace
 
 // ---------------------------------------------------------------- TSelected
@@ -100,9 +88,9 @@ void TChild::AddBitmapFiles(const QStringList& fileNames)
         // A file that fails ends the command, but the frames loaded before it
         // stay: each is complete, and the set stays consistent.
         FHost->ProgressStart("Loading... Please wait!", int(fileNames.size()));
-        Finally closeProgress([this] { FHost->ProgressFinish(); });
+        const auto closeProgress = qScopeGuard([this] { FHost->ProgressFinish(); });
         IDLB_Bitmaps.BeginUpdate();
-        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
         try {
             for (const QString& name : fileNames) {
                 std::unique_ptr<TXBitmap> frame = TXBitmap::CreateFromFile(name, this);
@@ -138,11 +126,11 @@ void TChild::DeleteSelected()
 {
     bool timerWasEnabled = AnimationTimer.Enabled();
     AnimationTimer.SetEnabled(false);
-    Finally restoreTimer([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
+    const auto restoreTimer = qScopeGuard([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
 
     IDLB_Bitmaps.BeginUpdate();
     {
-        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
         int i = 0;
         while (i < IDLB_Bitmaps.Count()) {
             if (IDLB_Bitmaps.Selected(i)) {
@@ -203,11 +191,33 @@ TRect TChild::GetCropRect()
 void TChild::RenderView()
 {
     if (FAnimating) {
-        ClearImage();
+        // The animation shows one frame-sized picture, also after a save or
+        // an export has drawn the tiled view into it.
+        ShowAnimationView();
         AnimationTimer.SetInterval(FInterval);
         return;
     }
     RenderTiledView();
+}
+
+void TChild::ShowAnimationView()
+{
+    Image.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));  // white
+    NotifyImage();
+}
+
+void TChild::RestoreViewMode(uint8_t mode, bool render) noexcept
+{
+    FViewMode = mode;
+    if (!render)
+        return;
+    try {
+        RenderView();
+    } catch (...) {
+        // The mode cannot be shown (its view would be too large, say): the
+        // window keeps the picture it has, as after choosing that mode.
+        // What the command wrote or reported stands.
+    }
 }
 
 void TChild::RenderTiledView()
@@ -237,12 +247,11 @@ void TChild::RenderTiledView()
         const TXBitmap* frame = IDLB_Bitmaps.Frame(i);
         uniform = frame && frame->Width() == FFrameWidth && frame->Height() == FFrameHeight;
     }
-    // Then a view that keeps its size needs the background only in the
-    // empty cells of the last row; otherwise the whole image is cleared.
-    if (uniform && Image.Width() == width && Image.Height() == height) {
-        if (n % k != 0)
-            Image.FillRect(TRect{int32_t((n % k) * tw), int32_t((n - 1) / k * th), int32_t(width), int32_t(height)},
-                           Bitmap::White);
+    // A view that keeps its size is cleared only where no frame writes its
+    // whole cell, which equals a clear of the whole image: every other
+    // pixel is drawn again, in the same order.
+    if (!nothingToDraw && Image.Width() == width && Image.Height() == height) {
+        ClearUnwrittenCells(tw, th);
     } else {
         Image.SetSize(int(width), int(height));  // clears to the background
     }
@@ -263,6 +272,41 @@ void TChild::RenderTiledView()
         DrawCropOutlines(true, false);
     else
         NotifyImage();
+}
+
+bool TChild::WritesWholeCell(int row, int64_t tw, int64_t th) const
+{
+    const TXBitmap* frame = row < IDLB_Bitmaps.Count() ? IDLB_Bitmaps.Frame(row) : nullptr;
+    if (!frame || frame->IsEmpty())
+        return false;  // a missing row, a drag's placeholder or an empty frame
+    if (FViewMode == 1) {
+        // Its part (scaled when of another size) fills the tile, unless the
+        // border leaves nothing of this frame. The explicit crop rectangle
+        // has the tile's size.
+        if (!FUseBorder)
+            return true;
+        const int32_t b = FBorder;
+        return !TRect{b, b, Saturate(int64_t(frame->Width()) - b), Saturate(int64_t(frame->Height()) - b)}.IsEmpty();
+    }
+    // Uncropped, a frame is placed by its own size: only the set's size
+    // lands exactly on its cell.
+    return frame->Width() == tw && frame->Height() == th;
+}
+
+void TChild::ClearUnwrittenCells(int64_t tw, int64_t th)
+{
+    const int64_t n = FFrameCount;
+    const int64_t k = TilesPerRow();
+    for (int64_t i = 0; i < n; ++i) {
+        if (!WritesWholeCell(int(i), tw, th)) {
+            const int64_t x = i % k * tw, y = i / k * th;
+            Image.FillRect(TRect{Saturate(x), Saturate(y), Saturate(x + tw), Saturate(y + th)}, Bitmap::White);
+        }
+    }
+    // The empty cells of the last row.
+    if (n % k != 0)
+        Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Image.Width(), Image.Height()},
+                       Bitmap::White);
 }
 
 void TChild::ClearImage()
@@ -304,10 +348,7 @@ void TChild::ExportImage(const QString& path)
     if (FDragging)
         DragCancel();  // a drag's placeholder row is no frame
     const uint8_t oldMode = FViewMode;
-    Finally restore([&] {
-        FViewMode = oldMode;
-        RenderView();
-    });
+    const auto restore = qScopeGuard([&] { RestoreViewMode(oldMode, true); });
     FViewMode = 1;
     RenderTiledView();
     Image.SaveToFile(path);
@@ -329,9 +370,7 @@ void TChild::SetAnimating(bool on)
         return;  // nothing to play
     FAnimating = on;
     if (on) {
-        ClearImage();
-        Image.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));
-        NotifyImage();
+        ShowAnimationView();
         AnimationTimer.SetInterval(FInterval);
         AnimationTimer.SetEnabled(true);
     } else {
@@ -445,7 +484,7 @@ void TChild::DragMove(int32_t row)
     if (IDLB_Bitmaps.Selected(row) || row == FPlaceholder)
         return;
     IDLB_Bitmaps.BeginUpdate();
-    Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+    const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
     const int old = RemovePlaceholder();
     // Above the hovered row, which moved up one when the old placeholder
     // stood above it.
@@ -460,7 +499,7 @@ void TChild::DragDrop(int32_t row)
         return;
     try {
         IDLB_Bitmaps.BeginUpdate();
-        Finally endUpdate([this] { IDLB_Bitmaps.EndUpdate(); });
+        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
         // The row is the one hovered with the placeholder still in the list.
         RemovePlaceholder();
         TakeSelected(row);

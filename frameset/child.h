@@ -133,6 +133,18 @@ public:
 
 private:
     void NotifyImage();
+    // The white, one frame-sized picture of a running animation.
+    void ShowAnimationView();
+    // Puts the view mode back after export or save drew another one, and
+    // redraws when `render`. Never throws: a view that cannot be drawn
+    // must not end the program or undo what the command did.
+    void RestoreViewMode(uint8_t mode, bool render) noexcept;
+    // Whether drawing row `row` writes every pixel of its cell (tiles of
+    // tw by th in the current mode).
+    bool WritesWholeCell(int row, int64_t tw, int64_t th) const;
+    // Before a rebuild into a picture of the same size: the background
+    // goes only where no frame will write all of its cell.
+    void ClearUnwrittenCells(int64_t tw, int64_t th);
     void FinishAdding(bool wasEmpty, int added);
     int RemovePlaceholder();
     void PutBackSelected();

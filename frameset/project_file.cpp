@@ -303,13 +303,9 @@ void TChild::SaveToFile(const QString& path)
     // the window shows (the animation included); the window shows its own
     // mode again afterwards, also when the save fails.
     const uint8_t oldMode = FViewMode;
-    auto restore = [&] {
-        FViewMode = oldMode;
-        // In uncropped mode outside the animation the image already is
-        // the view.
-        if (oldMode != 0 || FAnimating)
-            RenderView();
-    };
+    // In uncropped mode outside the animation the image already is the
+    // view. A restore that fails leaves the file written and the save good.
+    auto restore = [&]() noexcept { RestoreViewMode(oldMode, oldMode != 0 || FAnimating); };
     try {
         FViewMode = 0;
         RenderTiledView();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,4 +151,28 @@ TEST_F(Animation, EmptySetDoesNotStart)
     empty.SetAnimating(true);
     EXPECT_FALSE(empty.FAnimating);
     EXPECT_FALSE(empty.AnimationTimer.Enabled());
+}
+
+// Export and save draw the tiled view into the picture; afterwards the
+// running animation must show its own one-frame picture again.
+TEST_F(Animation, SaveOrExportWhileRunningKeepsTheOneFramePicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"save", [&] { child.SaveToFile(dir.filePath("set.qrn")); }},
+        {"export", [&] { child.ExportImage(dir.filePath("sheet.bmp")); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        child.SetAnimating(true);
+        EXPECT_EQ(Ticks(2), (std::vector<int>{0, 1}));
+        command();
+        EXPECT_TRUE(child.FAnimating);
+        EXPECT_EQ(child.Image.Width(), 32);
+        EXPECT_EQ(child.Image.Height(), 32);
+        EXPECT_EQ(Shown(), -1);
+        EXPECT_EQ(Ticks(2), (std::vector<int>{2, 3}));
+        child.SetAnimating(false);
+    }
 }

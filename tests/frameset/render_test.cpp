@@ -306,3 +306,105 @@ TEST_F(Render, ExtremeCropValuesNeverOverflow)
         }
     }
 }
+
+// Export and save put the window's mode back when they are done. When that
+// mode's view cannot be built (too large), the program must go on, the
+// export must report its own failure and a written project must count as
+// saved; the window keeps the picture it had.
+TEST_F(Render, PuttingBackAModeThatCannotBeShownFailsNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AddMarkedFrames(child, 3, 8, 8);
+    child.FUseBorder = false;
+    child.FCropWidth = 100000;
+    child.FCropHeight = 100000;
+    child.RenderView();
+    EXPECT_THROW(child.SetViewMode(1), Exception);  // the "too large" box
+    ASSERT_EQ(child.FViewMode, 1);
+    const Bitmap shown = child.Image;
+
+    const QString bmp = dir.filePath("sheet.bmp");
+    try {
+        child.ExportImage(bmp);
+        ADD_FAILURE() << "a view of 300000 by 100000 was exported";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "A view of 300000 by 100000 pixels is too large");
+    }
+    EXPECT_FALSE(QFile::exists(bmp));
+    EXPECT_EQ(child.FViewMode, 1);
+    EXPECT_EQ(child.Image, shown);
+
+    const QString qrn = dir.filePath("set.qrn");
+    EXPECT_NO_THROW(child.SaveToFile(qrn));
+    EXPECT_EQ(child.FViewMode, 1);
+    EXPECT_EQ(child.Image, shown);
+    TChild loaded(&host, &env, "y");
+    loaded.LoadFromFile(qrn);
+    EXPECT_EQ(loaded.FFrameCount, 3);
+    EXPECT_EQ(loaded.FCropWidth, 100000);
+}
+
+// A rebuild into a picture that keeps its size must leave no pixel of the
+// previous picture behind: it must equal a rebuild from nothing.
+TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TChild&)> Setup;  // rendered once after it
+        std::function<void(TChild&)> Edit;   // keeps the view's size
+    };
+    const Case cases[] = {
+        {"cropped by a border that leaves nothing of a smaller frame, which moves",
+         [](TChild& c) {
+             AddMarkedFrames(c, 3, 32, 32);
+             c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 16, 16));
+             ++c.FFrameCount;
+             c.FBorder = 10;
+             c.SetViewMode(1);
+         },
+         [](TChild& c) { c.IDLB_Bitmaps.Move(3, 1); }},
+        {"cropped, a drag's placeholder row",
+         [](TChild& c) {
+             AddMarkedFrames(c, 5, 16, 16);
+             c.FBorder = 2;
+             c.SetViewMode(1);
+         },
+         [](TChild& c) {
+             ASSERT_TRUE(c.DragPress(4));
+             c.DragMove(1);
+         }},
+        {"uncropped, a larger frame overlapping its neighbours moves",
+         [](TChild& c) {
+             AddMarkedFrames(c, 4, 16, 16);
+             c.IDLB_Bitmaps.Add("large", MarkedFrame(c, 9, 20, 20));
+             ++c.FFrameCount;
+             c.FNoInRow = 3;
+         },
+         [](TChild& c) { c.IDLB_Bitmaps.Move(4, 1); }},
+        {"preview, a smaller frame moves",
+         [](TChild& c) {
+             AddMarkedFrames(c, 3, 16, 16);
+             c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 8, 8));
+             ++c.FFrameCount;
+             c.FBorder = 2;
+             c.SetViewMode(2);
+         },
+         [](TChild& c) { c.IDLB_Bitmaps.Move(3, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChild w(&host, &env, "x");
+        c.Setup(w);
+        w.RenderView();
+        const int width = w.Image.Width(), height = w.Image.Height();
+        c.Edit(w);
+        w.RenderView();
+        ASSERT_EQ(w.Image.Width(), width);
+        ASSERT_EQ(w.Image.Height(), height);
+        const Bitmap kept = w.Image;
+        w.Image.SetSize(0, 0);
+        w.RenderView();
+        EXPECT_EQ(kept, w.Image);
+    }
+}
