@@ -321,8 +321,15 @@ void TToolBox::Fill(TChild& child)
 
 // --- Set and the reactions
 
+bool TToolBox::BoundToPendingImport() const
+{
+    return FChild && FChild->FImportPending;
+}
+
 void TToolBox::IDPB_SetClick()
 {
+    if (BoundToPendingImport())
+        return;
     TransferData(true);
     TChild& child = BoundChild();
     if (FNoInRowChanged || child.FViewMode == 1) {
@@ -353,6 +360,10 @@ void TToolBox::UpdateCropControls()
 
 void TToolBox::IDCH_UseBorderClick()
 {
+    if (BoundToPendingImport()) {
+        UpdateCropControls();
+        return;
+    }
     if (FChild)
         FChild->FModified = true;
     UpdateCropControls();
@@ -367,19 +378,19 @@ void TToolBox::TextChanged(QLineEdit* edit)
         FNoInRowChanged = true;
     // Every edit marks the window modified, Y, Width and Height as X does:
     // a change that reaches the window through Set must not go unsaved.
-    if (FChild)
+    if (FChild && !BoundToPendingImport())
         FChild->FModified = true;
 }
 
 void TToolBox::IDCB_LoopClick()
 {
-    if (FFilling == 0 && FChild)
+    if (FFilling == 0 && FChild && !BoundToPendingImport())
         FChild->FModified = true;
 }
 
 void TToolBox::ViewModeClick(bool checked)
 {
-    if (checked && FFilling == 0)
+    if (checked && FFilling == 0 && !BoundToPendingImport())
         Guarded([this] { TransferData(true); });
 }
 
@@ -392,6 +403,8 @@ void TToolBox::SetEditText(QLineEdit* edit, long long value)
 
 void TToolBox::Step(QLineEdit* field, QLineEdit* partner, bool up)
 {
+    if (BoundToPendingImport())
+        return;
     TChild& child = BoundChild();
     const long long v = (long long)StrToInt(field->text()) + (up ? 1 : -1);
     const long long other = partner ? StrToInt(partner->text()) : 0;
@@ -434,7 +447,7 @@ void TToolBox::ExitRule(QLineEdit* edit)
 {
     // Nothing to measure against without a window; leaving a field is no
     // command, so no message either.
-    if (!FChild)
+    if (!FChild || BoundToPendingImport())
         return;
     TChild& child = *FChild;
     const long long fw = child.FFrameWidth;
@@ -484,6 +497,8 @@ void TToolBox::IDED_BorderExit() { ExitRule(IDED_Border); }
 
 void TToolBox::IDED_KeyDown(QLineEdit* edit)
 {
+    if (BoundToPendingImport())
+        return;
     if (edit == IDED_X || edit == IDED_Y || edit == IDED_Width || edit == IDED_Height ||
         edit == IDED_Border)
         ExitRule(edit);

@@ -129,6 +129,10 @@ private:
     void ViewModeClick(bool checked);
 
     TChild& BoundChild() const;  // FChild, or EInvalidChild
+    // While the bound window's tiled import is pending, its view holds the
+    // bitmap being imported: the toolbox's own reactions leave the window
+    // alone (the import's OK applies the fields).
+    bool BoundToPendingImport() const;
     // The crop rectangle of FChild's settings, leaving its FCropRect (the
     // rectangle the preview outlines were drawn with) as it was.
     TRect CurrentCropRect() const;

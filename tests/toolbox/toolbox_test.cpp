@@ -673,6 +673,64 @@ TEST_F(ToolboxTest, ModifiedFlag)
     }
 }
 
+// While a tiled import is pending the window's view holds the bitmap being
+// imported and the window has no frames yet: no reaction of the toolbox may
+// touch it. The import's OK applies the fields afterwards.
+TEST_F(ToolboxTest, ReactionsLeaveAWindowWithAPendingImportAlone)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TToolBox&)> Action;
+    };
+    const Case cases[] = {
+        {"Set", [](TToolBox& b) { b.IDPB_Set->click(); }},
+        {"Cropped", [](TToolBox& b) { b.IDRB_Cropped->click(); }},
+        {"Preview", [](TToolBox& b) { b.IDRB_Preview->click(); }},
+        {"Enter in No in row",
+         [](TToolBox& b) {
+             b.IDED_NoInRow->setText("3");
+             QTest::keyClick(b.IDED_NoInRow, Qt::Key_Return);
+         }},
+        {"Enter in Border", [](TToolBox& b) { QTest::keyClick(b.IDED_Border, Qt::Key_Enter); }},
+        {"Use Border", [](TToolBox& b) { b.IDCH_UseBorder->click(); }},
+        {"Loop", [](TToolBox& b) { b.IDCB_Loop->click(); }},
+        {"Interval typed", [](TToolBox& b) { b.IDED_Interval->setText("40"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto child = NewChild();
+        // BeginImport's state: the bitmap is the view's picture.
+        Bitmap tiled(64, 32, 0xFF204060u);
+        tiled.SetPixel(5, 7, 0xFF000000u);
+        child->Image = tiled;
+        child->FImportPending = true;
+        Box.FNoInRowChanged = true;
+
+        c.Action(Box);
+
+        EXPECT_EQ(child->Image, tiled);
+        EXPECT_FALSE(child->FModified);
+        EXPECT_EQ(child->FNoInRow, 7);
+        EXPECT_EQ(child->FViewMode, 0);
+        EXPECT_TRUE(child->FUseBorder);
+        EXPECT_EQ(child->FInterval, 25);
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+        Box.TransferData(false);
+    }
+
+    // The OK of the import applies what the toolbox holds.
+    auto child = NewChild();
+    child->FImportPending = true;
+    Box.IDRB_Cropped->click();
+    Box.IDED_NoInRow->setText("3");
+    EXPECT_EQ(child->FViewMode, 0);
+    child->FImportPending = false;
+    Box.TransferData(true);
+    EXPECT_EQ(child->FViewMode, 1);
+    EXPECT_EQ(child->FNoInRow, 3);
+}
+
 TEST_F(ToolboxTest, ViewModeButtonAppliesEverything)
 {
     auto child = NewChild();
