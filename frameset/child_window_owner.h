@@ -19,7 +19,8 @@ public:
     virtual void ProgressFinish() {}
 
     // Yes in the close question: point the active child at this window and
-    // run the Save command. An exception keeps the window open.
+    // run the Save command. The window closes only when that left it
+    // unmodified; an exception keeps it open too.
     virtual void SaveChild(TChildWindow*) {}
 
     // The window got the focus (moves to the front of the child order) or

@@ -355,11 +355,12 @@ bool TChildWindow::FormClose()
     const QString question = "Do you want to save changes to " + FChild->FTitle + "?";
     switch (Dialogs::Current().MessageDlg(ConfirmTitle, question, TMsgDlgType::Confirmation)) {
     case TModalResult::Yes:
-        // A cancelled or refused Save As still closes; only an error
-        // (an exception) keeps the window and its changes.
+        // Who answered Yes wants the work kept: unless the save went
+        // through, the window stays open with its changes. A cancelled or
+        // refused Save As leaves it modified; an error leaves here.
         if (FOwner)
             FOwner->SaveChild(this);
-        return true;
+        return !FChild->FModified;
     case TModalResult::No:
         return true;
     default:

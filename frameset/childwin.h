@@ -66,7 +66,8 @@ public:
     int ScrollY(const TChild*) const override;
 
     // --- the save question: true when the window may close. Yes runs the
-    // owner's SaveChild; an exception from it leaves here (window stays open).
+    // owner's SaveChild and closes only when that saved the window; an
+    // exception from it leaves here (window stays open).
     bool FormClose();
 
     // --- files dropped on the window, in the order the drop lists them.

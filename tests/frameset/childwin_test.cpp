@@ -42,7 +42,8 @@ public:
         Saved.push_back(window);
         if (SaveFails)
             throw Exception("Cannot create file x.qrn");
-        window->Child().FModified = false;
+        if (!SaveCancelled)
+            window->Child().FModified = false;
     }
     void ChildDestroyed(TChildWindow* window) override { Destroyed.push_back(window); }
     void ChildActivated(TChildWindow* window) override { Activated.push_back(window); }
@@ -54,6 +55,7 @@ public:
     int ProgressSteps = 0;
     bool ProgressOpen = false;
     bool SaveFails = false;
+    bool SaveCancelled = false;  // as a Save As cancelled or refused
     std::vector<TChildWindow*> Saved;
     std::vector<TChildWindow*> Destroyed;
     std::vector<TChildWindow*> Activated;
@@ -248,18 +250,23 @@ TEST_F(ChildWindowTest, CloseQuestion)
         std::deque<TModalResult> Answers;
         bool Closes;
         bool Saves;
+        bool SaveCancelled = false;
     };
     const Case cases[] = {
         {false, {}, true, false},
         {true, {TModalResult::Yes}, true, true},
+        // Yes wants the work kept: a save that did not happen keeps the window.
+        {true, {TModalResult::Yes}, false, true, true},
         {true, {TModalResult::No}, true, false},
         {true, {TModalResult::Cancel}, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "modified " << c.Modified << ", answers " << c.Answers.size());
+        SCOPED_TRACE(testing::Message() << "modified " << c.Modified << ", answers " << c.Answers.size()
+                                        << ", save cancelled " << c.SaveCancelled);
         Script.Messages.clear();
         Script.Answers = c.Answers;
         Owner.Saved.clear();
+        Owner.SaveCancelled = c.SaveCancelled;
         Make("NONAME2");
         AddFrames(2);
         Window->Child().FModified = c.Modified;

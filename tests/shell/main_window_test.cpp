@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 
 namespace {
@@ -411,6 +412,55 @@ TEST_F(MainWindowTest, CloseAllOffersSaveAsForAnUnnamedWindow)
     EXPECT_EQ(dialogs.FileRequests[0].Options.FileName, "NONAME1");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("saved.qrn")));
     EXPECT_TRUE(form.Children().empty());
+}
+
+// Yes to the save question, then no save: the name was cancelled or
+// refused. The window keeps its frames and stays open, and an Exit stops
+// as after Cancel in the question.
+TEST_F(MainWindowTest, YesWithoutASaveKeepsTheWindowAndTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* Name;
+        std::deque<ScriptedDialogs::FileAnswer> SaveAs;
+        std::vector<QString> Messages;
+    };
+    const Case cases[] = {
+        {"name cancelled", {{false, {}}}, {"Do you want to save changes to NONAME1?"}},
+        {"name refused",
+         {{true, {dir.filePath("walk.bmp")}}},
+         {"Do you want to save changes to NONAME1?", "Unknown file extension."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QSignalSpy shutdown(&form, &TMainForm::ShutdownComplete);
+        TChild* child = form.CreateChild("NONAME1");
+        AddFrames(*child, 2);
+        child->FModified = true;
+        for (bool exit : {false, true}) {
+            SCOPED_TRACE(exit ? "Exit" : "close box");
+            dialogs.Messages.clear();
+            dialogs.Answers = {TModalResult::Yes};
+            dialogs.FileAnswers = c.SaveAs;
+            if (exit)
+                form.IDMB_Exit->trigger();
+            else
+                EXPECT_FALSE(form.FrameOf(child)->close());
+            std::vector<QString> texts;
+            for (const auto& m : dialogs.Messages)
+                texts.push_back(m.Text);
+            EXPECT_EQ(texts, c.Messages);
+            EXPECT_EQ(form.Children(), std::vector<TChild*>{child});
+            EXPECT_TRUE(child->FModified);
+            EXPECT_EQ(child->IDLB_Bitmaps.Count(), 2);
+            EXPECT_EQ(shutdown.count(), 0);
+            EXPECT_TRUE(form.isVisible());
+        }
+        child->FModified = false;
+        form.CloseChild(child);
+        ASSERT_TRUE(form.Children().empty());
+    }
 }
 
 TEST_F(MainWindowTest, DroppedBitmapsBecomeFramesOfANewWindowWithTheProgressDialog)
