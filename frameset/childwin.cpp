@@ -391,9 +391,11 @@ void TChildWindow::DropFiles(const QStringList& paths)
 
 void TChildWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    // A pending import owns the view image; frames dropped then would be
-    // mixed into it, so the drop is refused.
-    if (event->mimeData()->hasUrls() && !FChild->FImportPending)
+    // Files over this window are this window's: an enter left unaccepted
+    // would travel on to the main window, which makes a new window of them.
+    // A pending import owns the view image, and frames dropped then would be
+    // mixed into it, so there the moves and the drop refuse them.
+    if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
     else
         event->ignore();

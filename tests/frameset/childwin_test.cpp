@@ -351,6 +351,7 @@ protected:
             return;
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Window, &drop);
+        Accepted = drop.isAccepted();
     }
 
     QTemporaryDir Dir;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -498,6 +499,46 @@ TEST_F(MainWindowTest, DroppedBitmapsBecomeFramesOfANewWindowWithTheProgressDial
     EXPECT_EQ(progress->ProgressBar->value(), 2);
     EXPECT_FALSE(progress->isVisible());
     form.SetProgressDlg(nullptr);
+}
+
+// Files dropped on a window whose import is pending are refused there; the
+// drop must not travel on to the main window and open a window of its own.
+TEST_F(MainWindowTest, ADropRefusedByAWindowWithAPendingImportIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("a.bmp");
+    QImage image(12, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "BMP"));
+    TChild* importing = form.CreateChild("NONAME1");
+    importing->FImportPending = true;
+    form.FrameOf(importing)->resize(400, 300);
+    QWidget* target = form.WindowOf(importing)->IDSB_Image->viewport();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(form.Children(), std::vector<TChild*>{importing});
+    EXPECT_EQ(importing->FFrameCount, 0);
+
+    // Once the import is done the same drop adds frames to that window.
+    importing->FImportPending = false;
+    QDragEnterEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &again);
+    QDropEvent added(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &added);
+    EXPECT_EQ(form.Children(), std::vector<TChild*>{importing});
+    EXPECT_EQ(importing->FFrameCount, 1);
 }
 
 TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
