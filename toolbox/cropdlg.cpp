@@ -152,10 +152,10 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
     LayoutControls();
 
     // The image's own picture, as large as the image: the button face with
-    // the frame unscaled at (0, 0).
+    // the frame unscaled at (0, 0), in the colours the frame-set view shows.
     FPicture.SetSize(clientW - Panel1Width - 2 * kBevel, clientH - StatusBarHeight - 2 * kBevel, FFace);
     if (bitmap)
-        FPicture.CopyRect(TRect{0, 0, FFrameW, FFrameH}, *bitmap, TRect{0, 0, FFrameW, FFrameH});
+        PutFrameOverWhite(*bitmap);
 
     if (FRect.IsDefault()) {
         IDPB_Clear->setEnabled(false);
@@ -172,6 +172,31 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
         UpdateStatus();
     }
     RefreshImage();
+}
+
+void TCropForm::PutFrameOverWhite(const Bitmap& frame)
+{
+    // The frame-set view paints its frames over white; a frame's
+    // transparent pixels then show white there. Composed here the same way,
+    // they are opaque, so the inverted outline shows on them too.
+    const int w = std::min(frame.Width(), FPicture.Width());
+    const int h = std::min(frame.Height(), FPicture.Height());
+    if (w <= 0 || h <= 0)
+        return;
+    const QImage source(reinterpret_cast<const uchar*>(frame.ScanLine(0)), frame.Width(), frame.Height(),
+                        qsizetype(frame.Width()) * 4, QImage::Format_ARGB32);
+    QImage over(w, h, QImage::Format_RGB32);
+    over.fill(Qt::white);
+    {
+        QPainter painter(&over);
+        painter.drawImage(QPoint(0, 0), source, QRect(0, 0, w, h));
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(over.constScanLine(y));
+        uint32_t* out = FPicture.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = in[x] | 0xFF000000u;
+    }
 }
 
 Bitmap TCropForm::CleanPicture() const

@@ -64,8 +64,9 @@ public:
     TCropZone HitTest(int x, int y) const;
     Qt::CursorShape ZoneCursor() const;
     QString PanelText(int index) const;
-    // What the image shows: the frame on the button face, with the outline
-    // of FDrawnRect inverted on it while one is drawn.
+    // What the image shows: the frame over white (as the frame-set view
+    // shows it) on the button face, with the outline of FDrawnRect inverted
+    // on it while one is drawn.
     const Bitmap& Picture() const { return FPicture; }
     // The picture as Prepare left it before any outline.
     Bitmap CleanPicture() const;
@@ -105,6 +106,8 @@ private:
     void DrawOutline();
     void EraseOutline();
     void RefreshImage();
+    // Copies the frame to the picture's top-left, composed over white.
+    void PutFrameOverWhite(const Bitmap& frame);
 
     bool NearTop(int64_t x, int64_t y) const;
     bool NearBottom(int64_t x, int64_t y) const;

@@ -12,8 +12,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
+#include "frameset/child_view.h"
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -169,6 +172,52 @@ TEST_F(CropDlgTest, OpeningWithTheWholeFrameOutlinesIt)
     EXPECT_EQ(Panels(), QStringList({"X: 0", "Y: 0", "Width: 32", "Height: 24"}));
     ExpectOnlyTheCurrentOutline("whole frame");
     EXPECT_NE(Form.Picture().Pixel(0, 0), FrameCopy.Pixel(0, 0));  // the corner is inverted
+}
+
+// A frame with transparent pixels (a 32-bit BMP with alpha) looks as in the
+// frame-set view, which paints it over white; the inverted outline shows on
+// those pixels as on opaque ones, and erasing it restores them.
+TEST_F(CropDlgTest, TransparentPixelsShowAsInTheFrameSetViewWithTheOutlineOnThem)
+{
+    const uint32_t opaque = 0xFF3060A0u;
+    Frame = TXBitmap::CreateNamed(nullptr, "alpha");
+    Frame->SetSize(32, 24, opaque);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 16; x < 32; ++x)
+            Frame->SetPixel(x, y, x < 24 ? 0x00C08040u : 0x80000000u);  // clear, half-covering black
+    FrameCopy = *Frame;
+    Form.Prepare(Frame.get(), TRect{0, 0, 32, 24});
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+
+    // What the frame-set view shows for the same frame.
+    TChildView view;
+    view.SetImage(Frame.get());
+    const QImage inView = view.grab().toImage();
+    const QImage inDialog = Form.Image->grab().toImage();
+    Form.IDPB_ClearClick();  // outline off
+    const QImage cleared = Form.Image->grab().toImage();
+    Form.hide();
+
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    for (const QPoint p : {QPoint(5, 5), QPoint(20, 5), QPoint(28, 5), QPoint(20, 23), QPoint(31, 10)}) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p.x() << "," << p.y());
+        EXPECT_TRUE(near(cleared.pixel(p), inView.pixel(p)))
+            << std::hex << cleared.pixel(p) << " against " << inView.pixel(p);
+    }
+    EXPECT_EQ(cleared.pixel(20, 5) & 0xFFFFFFu, 0xFFFFFFu);  // clear shows white, not the button face
+    // The outline's top row, dotted: every other pixel inverted, on the
+    // transparent part as on the opaque one.
+    for (int x : {2, 20, 28}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(near(inDialog.pixel(x, 0), cleared.pixel(x, 0) ^ 0xFFFFFFu))
+            << std::hex << inDialog.pixel(x, 0) << " over " << cleared.pixel(x, 0);
+        EXPECT_TRUE(near(inDialog.pixel(x + 1, 0), cleared.pixel(x + 1, 0)));
+    }
+    EXPECT_TRUE(*static_cast<Bitmap*>(Frame.get()) == FrameCopy) << "the frame itself was drawn on";
 }
 
 TEST_F(CropDlgTest, DrawingANewRectangle)
