@@ -3,6 +3,7 @@
 #include "frameset/exception.h"
 #include "shell/command_line.h"
 #include "shell/file_commands.h"
+#include "shell/main_window.h"
 #include "shell/program_place.h"
 
 #include "../support/scripted_dialogs.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +195,62 @@ TEST_F(OpenCommandLineTest, MissingProjectStopsTheList)
     EXPECT_THROW(Commands.OpenCommandLine({a, Dir.filePath(QStringLiteral("missing.qrn")), c}), Exception);
     // As with Open: the window of the failing file stays, later ones are not opened.
     EXPECT_EQ(Captions(), (QStringList{"a", "missing"}));
+}
+
+// The main window opens the files once, when it is first shown; a file
+// that fails is reported in the default error box and start-up goes on.
+class StartFilesTest : public OpenCommandLineTest {
+protected:
+    void Show(const QStringList& files)
+    {
+        Form.SetProgramFolder(Dir.path() + QLatin1Char('/'));
+        Form.Environment().ShowHints = false;
+        Form.SetStartFiles(files);
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        QCoreApplication::processEvents();  // the step after the first showing
+    }
+    QStringList FormCaptions() const
+    {
+        QStringList out;
+        for (TChild* c : Form.Children())
+            out << c->Caption();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    ~StartFilesTest() override
+    {
+        for (TChild* c : Form.Children())
+            c->FModified = false;  // no close question
+    }
+
+    TMainForm Form;
+};
+
+TEST_F(StartFilesTest, OpenedAtFirstShowing)
+{
+    const QString a = ProjectFile(QStringLiteral("a.qrn"));
+    const QString x = BitmapFile(QStringLiteral("x.bmp"));
+    Show({a, x});
+    EXPECT_EQ(FormCaptions(), (QStringList{"NONAME2", "a"}));
+    EXPECT_TRUE(Script.Messages.empty());
+    // Showing again opens nothing more.
+    Form.hide();
+    Form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form.Children().size(), 2u);
+}
+
+TEST_F(StartFilesTest, FailingFileIsReportedAndStartUpGoesOn)
+{
+    const QString a = ProjectFile(QStringLiteral("a.qrn"));
+    const QString missing = Dir.filePath(QStringLiteral("missing.qrn"));
+    Show({a, missing});
+    EXPECT_EQ(FormCaptions(), (QStringList{"a", "missing"}));
+    ASSERT_EQ(Script.Messages.size(), 1u);
+    EXPECT_EQ(Script.Messages[0].Title, QStringLiteral("Quarn 2.0"));
+    EXPECT_TRUE(Script.Messages[0].Text.startsWith(QStringLiteral("Cannot open file"))) << Script.Messages[0].Text.toStdString();
+    EXPECT_TRUE(Form.isVisible());
 }
 
 // ---------------------------------------------------------------- the program's place
