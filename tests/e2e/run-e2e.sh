@@ -18,7 +18,7 @@ app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
