@@ -111,6 +111,22 @@ for f in "$work/small.qrn" "$work/no-extension"; do
   [ "$type" = application/x-quarn-project ] || fail "xdg-mime says $type for $f"
 done
 
+# ---------------------------------------------------------------- Debian package
+step "cpack -G DEB"
+(cd "$work" && cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
+  fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/pkg/quarn_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "  $deb"
+echo "  Depends: $depends"
+for dep in qt6-translations-l10n qt6-qpa-plugins libqt6widgets6 zlib1g; do
+  [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "the package does not depend on $dep"
+done
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/Quarn ./usr/bin/ZLib ./usr/share/Quarn/installed ./usr/share/mime/packages/quarn-project.xml; do
+  grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+
 # ---------------------------------------------------------------- X server
 step "start Xvfb"
 exec 3<> <(:)
