@@ -1,9 +1,11 @@
 #include "frmmain.h"
 
+#include "tool_command_line.h"
 #include "tool_dialogs.h"
 #include "zlib_error.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,7 +107,15 @@ frmMain::~frmMain() = default;
 void frmMain::FormLoad()
 {
     FZlib = std::make_unique<clsZlibWrapper>();
-    FInitDir = QCoreApplication::applicationDirPath();
+    FInitDir = FirstDialogFolder(QCoreApplication::applicationDirPath(), QDir::homePath());
+}
+
+void frmMain::OpenFromCommandLine(const QString& path)
+{
+    // As if chosen with "Öffnen": both boxes, and the dialog's next proposal.
+    FFileName = path;
+    Text1->setText(FFileName);
+    Text2->setText(FFileName);
 }
 
 void frmMain::Command3Click()

@@ -33,6 +33,9 @@ public:
     QString InitDir() const { return FInitDir; }
     QString FileName() const { return FFileName; }
 
+    // A file named on the command line fills both boxes.
+    void OpenFromCommandLine(const QString& path);
+
     void Command3Click();
     void Command1Click();
     void Command2Click();

@@ -9,6 +9,13 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-comic-neue
+  # ZLib loads Qt's German texts; the installed icons are drawn with Qt SVG.
+  qt6-translations-l10n qt6-svg-dev
+  # The end-to-end test: a real X server driven from outside, and the
+  # desktop's own checkers (xdg-mime needs the Perl MIME module).
+  xvfb xdotool libx11-dev desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  # cpack -G DEB computes the package's dependencies with these.
+  dpkg-dev file
 )
 
 missing=()

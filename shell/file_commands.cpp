@@ -115,6 +115,23 @@ void TFileCommands::OpenFiles(const QStringList& files)
         ShowError(QStringLiteral("Some files had unknown file extensions."));
 }
 
+void TFileCommands::OpenCommandLine(const QStringList& files)
+{
+    QStringList pictures;
+    for (const QString& path : files)
+        if (!HasExtension(path, ProjectExt))
+            pictures << path;
+    bool picturesAdded = false;
+    for (const QString& path : files) {
+        if (HasExtension(path, ProjectExt)) {
+            OpenFiles({path});
+        } else if (!picturesAdded) {
+            picturesAdded = true;
+            AddToNewWindow(pictures);
+        }
+    }
+}
+
 void TFileCommands::IDTB_AddClick()
 {
     if (TChild* child = FServices.ActiveChild())
@@ -222,6 +239,11 @@ void TFileCommands::FilesDropped(const QStringList& reported)
         OpenFiles(files);
         return;
     }
+    AddToNewWindow(files);
+}
+
+void TFileCommands::AddToNewWindow(const QStringList& files)
+{
     TChild* child = FServices.CreateChild(NextNonameCaption());
     child->AddBitmapFiles(files);
     child->RenderView();

@@ -36,6 +36,12 @@ public:
     // otherwise all become frames of one new window.
     void FilesDropped(const QStringList& reported);
 
+    // Files named on the command line, in the given order: each project
+    // file opens in a window of its own as with Open, all other files become
+    // frames of one new window as with a drop of pictures. That window takes
+    // the place of the first picture among the windows.
+    void OpenCommandLine(const QStringList& files);
+
     // "NONAME" and the number of open windows plus one.
     QString NextNonameCaption() const;
 
@@ -44,6 +50,8 @@ public:
 
 private:
     void AddTo(TChild* child);
+    // The frames of a drop of pictures: one new window holding all of them.
+    void AddToNewWindow(const QStringList& files);
     void SaveChild(TChild* child);
     void SaveChildAs(TChild* child);
     void ShowError(const QString& text) const;

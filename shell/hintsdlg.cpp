@@ -33,7 +33,7 @@ QIcon CheckMarkIcon()
 
 int ClockSeededDraw()
 {
-    QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator generator{quint32(QDateTime::currentMSecsSinceEpoch())};
     return int(generator.bounded(quint32(THintDlg::HintCount)));
 }
 

@@ -6,16 +6,41 @@
 #include "frameset/progress.h"
 #include "shell/about.h"
 #include "shell/application.h"
+#include "shell/command_line.h"
 #include "shell/hintsdlg.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/settings_store.h"
 #include "toolbox/cropdlg.h"
+#include "shell/program_place.h"
 #include "toolbox/utoolbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Read before QApplication, which needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.Action != TCommandLine::TAction::Run) {
+        std::fputs(commandLine.Message.toLocal8Bit().constData(),
+                   commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout);
+        return commandLine.ExitCode();
+    }
+    QStringList startFiles;
+    for (const QString& file : commandLine.Files)
+        startFiles << QFileInfo(file).absoluteFilePath();
+
     TApplication app(argc, argv);  // application title "Quarn 2.0"
+    // An installed copy keeps its own files in the user's data folder,
+    // which a fresh account does not have yet.
+    const TProgramPlace place = RunningProgramPlace();
+    if (place.Installed)
+        QDir().mkpath(place.DataFolder);
     // The main window decides when the program ends (a child answered
     // Cancel keeps it running), not the last window to close.
     app.setQuitOnLastWindowClosed(false);
@@ -47,6 +72,7 @@ int main(int argc, char** argv)
 
         QObject::connect(&mainForm, &TMainForm::ShutdownComplete, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        mainForm.SetStartFiles(startFiles);
         mainForm.showMaximized();
         result = app.exec();
         dialogs.SetParent(nullptr);

@@ -4,6 +4,7 @@
 #include "frameset/childwin.h"
 #include "shell/application.h"
 #include "shell/file_commands.h"
+#include "shell/program_place.h"
 #include "shell/settings_store.h"
 #include "shell/shell_icons.h"
 #include "toolbox/utoolbox.h"
@@ -170,7 +171,8 @@ void TMainForm::FormCreate()
     connect(FMdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
     setWindowTitle(QStringLiteral("Quarn version 2.00"));
 
-    const QString folder = ProgramFolder();
+    // An installed copy starts its dialogs at home, not in its own folder.
+    const QString folder = FProgramFolder.isEmpty() ? RunningProgramPlace().FirstRunFolder : FProgramFolder;
     if (!FSettingsFile.isEmpty()) {
         FEnvironment = TSettingsStore(FSettingsFile, folder).Read();
     } else {
@@ -618,6 +620,13 @@ void TMainForm::FormShow()
     if (FHintDlg && FEnvironment.ShowHints)
         FHintDlg->show();
     RestoreDesktop();
+    try {
+        FFileCommands->OpenCommandLine(FStartFiles);
+    } catch (const std::exception& e) {
+        // Like a failing Open: what was opened so far stays, start-up goes on.
+        ShowDefaultErrorBox(ExceptionMessage(e));
+    }
+    FStartFiles.clear();
     UpdateMenuItems();
 }
 

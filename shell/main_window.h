@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     // folder unless another one is set (tests).
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
     TFileCommands& FileCommands() { return *FFileCommands; }
+    // Files named on the command line: opened when the window is first
+    // shown, after the desktop file.
+    void SetStartFiles(const QStringList& files) { FStartFiles = files; }
 
     // --- MainWindowServices
     TChild* CreateChild(const QString& caption) override;
@@ -206,6 +210,7 @@ private:
     TSettingsDlg* FSettingsDlg = nullptr;
     QPointer<QWidget> FHintDlg;
     QString FProgramFolder;
+    QStringList FStartFiles;
 
     bool FShown = false;
     bool FConstructingChild = false;

@@ -1,6 +1,7 @@
 #include "shell/settings_store.h"
 
 #include "shell/ini_file.h"
+#include "shell/program_place.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,8 +93,5 @@ QString DefaultSettingsFileName()
 
 QString RunningProgramFolder()
 {
-    QString folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    return RunningProgramPlace().DataFolder;
 }

@@ -33,6 +33,7 @@ private:
 
 // "Quarn" in $XDG_CONFIG_HOME, or in ~/.config when that is not set.
 QString DefaultSettingsFileName();
-// Folder of the running executable, with a trailing separator. Needs a
-// QCoreApplication.
+// The running program's folder for its own files, with a trailing
+// separator: the executable's folder, or for an installed copy
+// $XDG_DATA_HOME/Quarn/ (see program_place.h). Needs a QCoreApplication.
 QString RunningProgramFolder();

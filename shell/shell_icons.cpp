@@ -1,5 +1,7 @@
 #include "shell/shell_icons.h"
 
+#include "shell/program_sign.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -150,25 +152,6 @@ void DrawAbout(QPainter& p, bool hot)
     p.drawRoundedRect(QRectF(8.8, 8.5, 2.4, 7.5), 1, 1);
 }
 
-// Three overlapping frames: the program's own sign.
-void DrawFrames(QPainter& p, const QRectF& r)
-{
-    const QColor fills[] = {QColor(250, 210, 80), QColor(120, 200, 120), QColor(90, 150, 240)};
-    qreal w = r.width() * 0.62, h = r.height() * 0.62;
-    for (int i = 0; i < 3; ++i) {
-        QRectF f(r.left() + i * (r.width() - w) / 2, r.top() + i * (r.height() - h) / 2, w, h);
-        p.setPen(QPen(QColor(30, 30, 40), qMax<qreal>(1, r.width() / 32)));
-        p.setBrush(fills[i]);
-        p.drawRect(f);
-    }
-    // A little sprite on the front frame.
-    QRectF front(r.left() + (r.width() - w), r.top() + (r.height() - h), w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(240, 240, 250));
-    p.drawEllipse(QRectF(front.center().x() - w * 0.18, front.top() + h * 0.15, w * 0.36, h * 0.36));
-    p.drawRect(QRectF(front.center().x() - w * 0.12, front.top() + h * 0.5, w * 0.24, h * 0.35));
-}
-
 QPixmap Blank(int w, int h)
 {
     QPixmap pm(w, h);
@@ -211,7 +194,7 @@ QIcon WindowIcon()
         QPixmap pm = Blank(size, size);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        DrawFrames(p, QRectF(0.5, 0.5, size - 1, size - 1));
+        DrawProgramSign(p, QRectF(0.5, 0.5, size - 1, size - 1));
         p.end();
         icon.addPixmap(pm);
     }
@@ -249,7 +232,7 @@ QPixmap AboutProgramIcon()
     QPixmap pm = Blank(65, 46);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawFrames(p, QRectF(8.5, 1.5, 48, 43));
+    DrawProgramSign(p, QRectF(8.5, 1.5, 48, 43));
     return pm;
 }
 
