@@ -11,6 +11,13 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-comic-neue
 )
 
+# Only the benchmarks need these: the baselines they run in the same run, and
+# /usr/bin/time for the peak memory of a child process.
+bench_packages=(
+  pigz time
+)
+packages+=("${bench_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
