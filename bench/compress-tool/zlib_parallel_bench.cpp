@@ -188,6 +188,21 @@ bool OnPath(const char* program)
     return false;
 }
 
+// Compares two files piece by piece, without holding either.
+bool SameFiles(const std::string& a, const std::string& b)
+{
+    QFile fa(QString::fromStdString(a)), fb(QString::fromStdString(b));
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    for (;;) {
+        const QByteArray pa = fa.read(4 * MiB), pb = fb.read(4 * MiB);
+        if (pa != pb)
+            return false;
+        if (pa.isEmpty())
+            return true;
+    }
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -276,19 +291,20 @@ int main(int argc, char** argv)
              compressPeak);
         if (havePigz)
             note("pigz -1, synced", Run({"pigz", "-1", "-c", source}, gz.c_str(), true), pigzT, pigzPeak);
-        note("DecompressFile (parallel-made)", Run({self, "--child", "decompress-file", packed, restored}),
-             decompressT, decompressPeak);
         note("DecompressFile (one plain stream)", Run({self, "--child", "decompress-file", single, restored}),
              decompressSingleT, decompressSinglePeak);
+        note("DecompressFile (parallel-made)", Run({self, "--child", "decompress-file", packed, restored}),
+             decompressT, decompressPeak);
     }
 
-    const bool restoredOk = ReadAll(restored.c_str()).size() == size; // the cheap check; verify does the bytes
+    const bool restoredOk = SameFiles(restored, source); // the parallel-made file, restored last
     const bool verified = Run({self, "--child", "verify", source, packed}).ok;
     const qint64 packedSize = QFile(QString::fromStdString(packed)).size();
     const qint64 singleSize = QFile(QString::fromStdString(single)).size();
     const qint64 gzSize = havePigz ? QFile(QString::fromStdString(gz)).size() : 0;
-    std::printf("\nOne uncompress call over CompressFile's stream restores the source: %s\n",
-                verified && restoredOk ? "yes" : "NO");
+    std::printf("\nOne uncompress call over CompressFile's stream restores the source: %s; DecompressFile "
+                "does: %s\n",
+                verified ? "yes" : "NO", restoredOk ? "yes" : "NO");
     std::printf("Sizes: CompressFile %.2f %%, one plain stream %.2f %%", 100.0 * packedSize / size,
                 100.0 * singleSize / size);
     if (havePigz)
