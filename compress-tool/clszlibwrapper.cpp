@@ -2,6 +2,7 @@
 
 #include "atomic_target.h"
 #include "file_pipe.h"
+#include "parallel_deflate.h"
 #include "zlib_error.h"
 
 #include <QFile>
@@ -50,9 +51,53 @@ struct InflateStream {
     ~InflateStream() { if (live) inflateEnd(&s); }
 };
 
+// The rest of the source as one zlib stream made on several threads; the
+// stream's bytes go to dst behind what is already there.
+int CompressInBlocks(QFile& src, const QString& pathIn, AtomicTarget& dst, const QString& pathOut, int level,
+                     int threads, const QString& tooLarge, qint64& total, qint64& streamLen)
+{
+    TargetWriter writer(dst, pathOut, ParallelDeflate::OutputBufferSize());
+    total = 0;
+    const auto read = [&](char* into, qsizetype max) {
+        qint64 got = 0;
+        while (got < max) {
+            const qint64 n = src.read(into + got, max - got);
+            if (n < 0)
+                throw ZlibToolError::CannotRead(pathIn);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        total += got;
+        if (total > clsZlibWrapper::MaxFileLength)
+            throw ZlibToolError(tooLarge);
+        return got;
+    };
+    // The writer keeps the full buffer and gives back an empty one.
+    const auto write = [&](QByteArray& buffer, qint64 length) {
+        QByteArray empty = writer.TakeBuffer();
+        writer.Write(std::move(buffer), length);
+        buffer = std::move(empty);
+    };
+    const ParallelDeflate::Result r = ParallelDeflate::Compress(level, threads, src.size(), read, write);
+    if (r.code != Z_OK)
+        return r.code;
+    writer.Finish();
+    streamLen = r.streamLength;
+    return Z_OK;
+}
+
 } // namespace
 
-clsZlibWrapper::clsZlibWrapper(qsizetype chunkSize) : FChunkSize(std::max<qsizetype>(chunkSize, 1)) {}
+clsZlibWrapper::clsZlibWrapper(qsizetype chunkSize, int threads)
+    : FChunkSize(std::max<qsizetype>(chunkSize, 1)), FThreads(threads > 0 ? threads : AvailableCores())
+{
+}
+
+int clsZlibWrapper::AvailableCores()
+{
+    return ParallelDeflate::AvailableCores();
+}
 
 qint64 clsZlibWrapper::Capacity(qint64 n)
 {
@@ -152,7 +197,12 @@ int clsZlibWrapper::CompressFile(const QString& FilePathIn, const QString& FileP
 
     qint64 total = 0;
     qint64 streamLen = 0;
-    {
+    if (src.size() >= ParallelThreshold) {
+        rc = CompressInBlocks(src, FilePathIn, dst, FilePathOut, CompressionLevel, FThreads, tooLarge, total,
+                              streamLen);
+        if (rc != Z_OK)
+            return rc;
+    } else {
         // Output room for a whole chunk at once: with room to spare, deflate's
         // block boundaries are those of one compress2 call over the file.
         const auto outSize = static_cast<qsizetype>(deflateBound(&z.s, static_cast<uLong>(FChunkSize))) + 64;

@@ -9,8 +9,8 @@
 //
 // Results are zlib's return codes (0 success, negative zlib errors). File
 // access failures are thrown as ZlibToolError. The compressed file is the
-// original length as 4 bytes (signed, little-endian) followed by exactly the
-// zlib stream that compress2 gives for the whole file.
+// original length as 4 bytes (signed, little-endian) followed by one zlib
+// stream of the whole file: exactly compress2's below ParallelThreshold.
 class clsZlibWrapper {
 public:
     // Bytes read from a file per step of the streamed file operations. A
@@ -20,7 +20,16 @@ public:
     // Largest file the 4-byte length field can describe.
     static constexpr qint64 MaxFileLength = INT32_MAX;
 
-    explicit clsZlibWrapper(qsizetype chunkSize = DefaultChunkSize);
+    // From this source length on, CompressFile compresses in fixed-size
+    // blocks on all cores: still one zlib stream that one uncompress call
+    // restores, but no longer compress2's bytes. Smaller files keep them.
+    static constexpr qint64 ParallelThreshold = 4 * 1024 * 1024;
+
+    // threads: how many threads compress a large file; 0 for every core the
+    // process may use. The bytes written do not depend on it.
+    explicit clsZlibWrapper(qsizetype chunkSize = DefaultChunkSize, int threads = 0);
+
+    static int AvailableCores();
 
     int32_t OriginalSize() const { return FOriginalSize; }
     int32_t CompressedSize() const { return FCompressedSize; }
@@ -49,6 +58,7 @@ private:
     int DecompressBytes(const char* data, qint64 n, int32_t origSize, QByteArray& out);
 
     qsizetype FChunkSize;
+    int FThreads;
     int32_t FOriginalSize = 0;
     int32_t FCompressedSize = 0;
 };

@@ -18,6 +18,13 @@ packages=(
   dpkg-dev file
 )
 
+# Only the benchmarks need these: the baselines they run in the same run, and
+# /usr/bin/time for the peak memory of a child process.
+bench_packages=(
+  pigz time
+)
+packages+=("${bench_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

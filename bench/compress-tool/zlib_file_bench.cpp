@@ -12,6 +12,7 @@
 //                                          MODE: compress-file, decompress-file, compress-memory
 
 #include "clszlibwrapper.h"
+#include "mixed_data.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -34,54 +35,13 @@ extern char** environ;
 
 namespace {
 
-constexpr qsizetype MiB = 1024 * 1024;
+using zbench::MiB;
+using zbench::MixedData;
 
 qsizetype EnvNumber(const char* name, qsizetype fallback)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::atoll(v) : fallback;
-}
-
-// Mixed data in 1 MiB pieces: text-like words, random bytes, a repeated
-// pattern and sparse binary records, in a fixed pseudo-random order.
-QByteArray MixedData(qsizetype size)
-{
-    static const char* const words[] = {"Datei ", "komprimieren ", "der ", "die ", "Quelle ", "Ziel ", "zlib ",
-                                        "stream ", "length ", "bytes ", "window\n", "Kompression ", "12345 "};
-    QByteArray out(size, Qt::Uninitialized);
-    char* p = out.data();
-    uint64_t x = 0x243F6A8885A308D3ull;
-    auto next = [&] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
-    for (qsizetype at = 0; at < size; at += MiB) {
-        const qsizetype end = std::min(size, at + MiB);
-        switch (next() % 4) {
-        case 0:
-            for (qsizetype i = at; i < end;) {
-                const char* w = words[next() % (sizeof(words) / sizeof(words[0]))];
-                for (; *w && i < end; ++w)
-                    p[i++] = *w;
-            }
-            break;
-        case 1:
-            for (qsizetype i = at; i < end; ++i)
-                p[i] = char(next() >> 56);
-            break;
-        case 2:
-            for (qsizetype i = at; i < end; ++i)
-                p[i] = "pattern-0123456789-"[i % 19];
-            break;
-        default:
-            for (qsizetype i = at; i < end; ++i)
-                p[i] = (i % 16 < 4) ? char(i >> 4) : '\0';
-            break;
-        }
-    }
-    return out;
 }
 
 QByteArray ReadAll(const char* path)
@@ -277,13 +237,21 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The files the benchmark wrote must be right.
-    clsZlibWrapper check;
-    QByteArray whole = fixture.data;
-    check.CompressByteArray(whole, 1);
-    const bool sameBytes = ReadAll(fixture.packed.c_str()).mid(4) == whole;
+    // The files the benchmark wrote must be right. A large file is
+    // compressed in blocks, so the test is that one uncompress call
+    // restores it, as every earlier reader does.
+    bool sameBytes = false;
+    {
+        const QByteArray packed = ReadAll(fixture.packed.c_str());
+        uLongf len = static_cast<uLongf>(fixture.restoredBytes.size());
+        sameBytes = packed.size() > 4 &&
+                    uncompress(reinterpret_cast<Bytef*>(fixture.restoredBytes.data()), &len,
+                               reinterpret_cast<const Bytef*>(packed.constData()) + 4, packed.size() - 4) == Z_OK &&
+                    len == static_cast<uLongf>(size) &&
+                    std::memcmp(fixture.restoredBytes.constData(), fixture.data.constData(), size) == 0;
+    }
     const bool restored = ReadAll(fixture.restored.c_str()) == fixture.data;
-    std::printf("\nCompressFile wrote compress2's bytes: %s; DecompressFile restored the source: %s\n",
+    std::printf("\nuncompress restores CompressFile's file: %s; DecompressFile restored the source: %s\n",
                 sameBytes ? "yes" : "NO", restored ? "yes" : "NO");
 
     auto& s = reporter.seconds;

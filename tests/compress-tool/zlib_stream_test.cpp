@@ -1,5 +1,6 @@
-// The file operations stream through zlib in chunks; these tests hold them
-// to the bytes that one compress2 call over the whole file gives.
+// The file operations stream through zlib in chunks; below the size where
+// compression goes parallel, these tests hold them to the bytes that one
+// compress2 call over the whole file gives.
 
 #include "clszlibwrapper.h"
 #include "test_files.h"
@@ -37,7 +38,7 @@ void ExpectStreamedEqualsWhole(const QByteArray& data, int level, qsizetype chun
     WriteFile(src, data);
 
     // The in-memory reference runs beside the file operation, to keep the
-    // 64 MiB cases quick.
+    // larger cases quick.
     QByteArray whole = data;
     clsZlibWrapper memory;
     auto reference = std::async(std::launch::async,
@@ -62,7 +63,7 @@ class StreamedFile : public ::testing::TestWithParam<std::tuple<int, qsizetype>>
 
 std::string SizeName(qsizetype n)
 {
-    return n >= MiB ? std::to_string(n / MiB) + "MiB" : std::to_string(n) + "B";
+    return n >= MiB && n % MiB == 0 ? std::to_string(n / MiB) + "MiB" : std::to_string(n) + "B";
 }
 
 } // namespace
@@ -76,7 +77,7 @@ TEST_P(StreamedFile, SameBytesAsCompressByteArray)
 INSTANTIATE_TEST_SUITE_P(Level1, StreamedFile,
                          ::testing::Combine(::testing::Values(0, 1, 2),
                                             ::testing::Values(qsizetype(0), qsizetype(1), qsizetype(1000), MiB,
-                                                              64 * MiB)),
+                                                              clsZlibWrapper::ParallelThreshold - 1)),
                          [](const auto& info) {
                              return std::string(Inputs[std::get<0>(info.param)].name) + "_" +
                                     SizeName(std::get<1>(info.param));

@@ -20,6 +20,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <vector>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -33,15 +34,25 @@ const QByteArray OldTarget = QByteArray("an older target\n").repeated(100);
 // Big enough that both directions write several buffer-fulls.
 const QByteArray Plain = RandomBytes(150000) + TextBytes(400000);
 
+// Large enough to be compressed in blocks on several threads.
+const QByteArray& LargePlain()
+{
+    static const QByteArray large = TextBytes(clsZlibWrapper::ParallelThreshold) + RandomBytes(300000);
+    return large;
+}
+
+QByteArray PackedOf(const QByteArray& plain)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("p"), plain);
+    clsZlibWrapper z;
+    z.CompressFile(dir.filePath("p"), dir.filePath("p"), 1);
+    return ReadFile(dir.filePath("p"));
+}
+
 QByteArray Packed()
 {
-    static const QByteArray packed = [] {
-        QTemporaryDir dir;
-        WriteFile(dir.filePath("p"), Plain);
-        clsZlibWrapper z;
-        z.CompressFile(dir.filePath("p"), dir.filePath("p"), 1);
-        return ReadFile(dir.filePath("p"));
-    }();
+    static const QByteArray packed = PackedOf(Plain);
     return packed;
 }
 
@@ -49,6 +60,7 @@ struct Operation {
     const char* Name;
     bool Compress;
     bool SameFile;  // the source is its own target
+    bool InBlocks = false; // a large source, compressed on several threads
 };
 
 const Operation Operations[] = {
@@ -58,11 +70,20 @@ const Operation Operations[] = {
     {"decompress onto itself", false, true},
 };
 
+// Too large for the small tmpfs, so only on the faulty disk: a failure
+// while blocks are still being compressed.
+const Operation BlockOperations[] = {
+    {"compress in blocks", true, false, true},
+    {"compress in blocks onto itself", true, true, true},
+};
+
+const QByteArray& PlainOf(const Operation& op) { return op.InBlocks ? LargePlain() : Plain; }
+
 // Lays out the files for op in folder; returns the target's path and the
 // bytes it must keep.
 QString Prepare(const Operation& op, const QString& folder, QByteArray* old)
 {
-    const QByteArray source = op.Compress ? Plain : Packed();
+    const QByteArray source = op.Compress ? PlainOf(op) : Packed();
     WriteFile(folder + "/in", source);
     if (op.SameFile) {
         *old = source;
@@ -92,7 +113,9 @@ QString WriteMessage(const QString& path) { return ZlibToolError::CannotWrite(pa
 
 TEST(ZlibWriteFailure, EveryOperationAtEveryFailurePoint)
 {
-    for (const Operation& op : Operations) {
+    std::vector<Operation> all(std::begin(Operations), std::end(Operations));
+    all.insert(all.end(), std::begin(BlockOperations), std::end(BlockOperations));
+    for (const Operation& op : all) {
         SCOPED_TRACE(op.Name);
         QTemporaryDir clean;
         QByteArray old;
@@ -104,7 +127,7 @@ TEST(ZlibWriteFailure, EveryOperationAtEveryFailurePoint)
             writes = disk.Writes();
         }
         const QByteArray expected = ReadFile(cleanTarget);
-        ASSERT_EQ(expected, op.Compress ? Packed() : Plain);
+        ASSERT_EQ(expected, op.InBlocks ? PackedOf(LargePlain()) : op.Compress ? Packed() : Plain);
         ASSERT_GE(writes, 3) << "sources big enough to fail mid-way";
 
         struct Point {
