@@ -147,7 +147,9 @@ void TFrameListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    // Every Delete key counts: the keypad's comes with KeypadModifier, and
+    // Shift+Delete is still Delete to the user.
+    if (event->key() == Qt::Key_Delete) {
         if (OnDeleteKey)
             OnDeleteKey();
         event->accept();

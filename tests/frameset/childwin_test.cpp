@@ -747,6 +747,34 @@ TEST_F(ListCommandTest, DeleteAsksOnlyWhenTheSettingSaysSo)
     }
 }
 
+TEST_F(ListCommandTest, EveryDeleteKeyAsksAsDeleteDoes)
+{
+    const struct {
+        const char* Name;
+        Qt::KeyboardModifiers Modifiers;
+    } cases[] = {
+        {"main block", Qt::NoModifier},
+        {"keypad", Qt::KeypadModifier},
+        {"shift", Qt::ShiftModifier},
+        {"shift on the keypad", Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        delete Window.data();
+        SetUp();
+        Window->show();
+        Window->IDLB_Bitmaps->setFocus();
+        Script.Messages.clear();
+        Script.Answers = {TModalResult::Yes};
+        List().SetSelected(1, true);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, c.Modifiers);
+        QCoreApplication::sendEvent(Window->IDLB_Bitmaps, &key);
+        ASSERT_EQ(Script.Messages.size(), 1u);
+        EXPECT_EQ(Script.Messages[0].Text, "Are you sure?");
+        EXPECT_EQ(Rows(), (QStringList{"f00", "f02", "f03"}));
+    }
+}
+
 TEST_F(ListCommandTest, DeleteKeyAlwaysAsks)
 {
     Env.ConfirmOnDelete = false;
