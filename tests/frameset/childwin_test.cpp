@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Records what the window asks of the main window.
@@ -744,6 +746,62 @@ TEST_F(ListCommandTest, DeleteAsksOnlyWhenTheSettingSaysSo)
         EXPECT_EQ(Window->Child().FFrameCount, Rows().size());
         EXPECT_EQ(Window->IDTB_Delete->isEnabled(), !c.Deletes);
         EXPECT_EQ(Window->Child().FModified, c.Deletes);
+    }
+}
+
+// The style paints the current row of a focused list with a fill of its
+// own; a row that is not selected must never look like one that is.
+TEST_F(ListCommandTest, OnlySelectedRowsLookSelected)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TChildWindow&)> Command;
+    } cases[] = {
+        {"sort", [](TChildWindow& w) { w.IDTB_Sort->click(); }},
+        {"reverse", [](TChildWindow& w) { w.IDTB_Reverse->click(); }},
+        {"back one", [](TChildWindow& w) { w.IDTB_BackOne->click(); }},
+        {"forward one", [](TChildWindow& w) { w.IDTB_ForwardOne->click(); }},
+        {"clear selection", [](TChildWindow& w) { w.IDTB_ClearSelection->click(); }},
+        {"control click on the selected row",
+         [](TChildWindow& w) {
+             TFrameListView* view = w.IDLB_Bitmaps;
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               view->visualRect(view->model()->index(2, 0)).center());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        delete Window.data();
+        SetUp();
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        TFrameListView* view = Window->IDLB_Bitmaps;
+        view->setFocus();
+        // The user picks row 2: it becomes the list's current row.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(2, 0)).center());
+        ASSERT_TRUE(List().Selected(2));
+        ASSERT_TRUE(view->hasFocus());
+        c.Command(*Window);
+
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb base = view->palette().color(QPalette::Base).rgb();
+        for (int i = 0; i < List().Count(); ++i) {
+            const QRect row = view->visualRect(view->model()->index(i, 0));
+            // Right of the short names, inside the row.
+            const QRgb inside = shot.pixel(row.right() - 4, row.center().y());
+            EXPECT_EQ(inside != base, List().Selected(i)) << "row " << i;
+        }
+        // The keyboard's place still shows, as an outline.
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && !List().Selected(current.row())) {
+            const QRect row = view->visualRect(current);
+            int marked = 0;
+            for (int x = row.left(); x <= row.right(); ++x)
+                marked += shot.pixel(x, row.top()) != base;
+            EXPECT_GT(marked, row.width() / 4);
+        }
     }
 }
 
