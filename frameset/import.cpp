@@ -270,7 +270,8 @@ void TImport::Confirm()
     if (!Fields.LetQuarnCalculate) {
         // Limited again here: the counts may have been lowered after No
         // Frames was checked, and frames beyond the region would be blank.
-        count = std::clamp<int64_t>(StrToInt(Fields.NoOfFrames), 1, tiles);
+        // 0 (or less, which counts as 0) asks for no frames at all.
+        count = std::clamp<int64_t>(StrToInt(Fields.NoOfFrames), 0, tiles);
     }
     const int32_t frameWidth = c.FImportWidth / c.FImportNoInRow;
     const int32_t frameHeight = c.FImportHeight / c.FImportNoOfRows;

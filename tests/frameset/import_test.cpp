@@ -273,6 +273,35 @@ TEST_F(ImportTest, OkWithTenFramesTakesTheFirstRowAndTwoOfTheSecond)
     EXPECT_EQ(Child.IDLB_Bitmaps.Text(9), "walk-009");
 }
 
+TEST_F(ImportTest, OkWithoutLetQuarnCalculateCutsTheTypedCount)
+{
+    ASSERT_TRUE(Dir.isValid());
+    WriteBmp("walk.bmp", 256, 96);
+    const struct {
+        const char* Typed;
+        int Frames;
+    } cases[] = {
+        {"0", 0},  // no frames at all, not one
+        {"-3", 0},
+        {"1", 1},
+        {"10", 10},
+        {"24", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TChild child(&Host, &Env, "NONAME1");
+        TImport import(child);
+        import.BeginImport(Dir.filePath("walk.bmp"));
+        import.Fields.LetQuarnCalculate = false;
+        import.Fields.NoOfFrames = c.Typed;
+        import.Confirm();
+        EXPECT_EQ(child.FFrameCount, c.Frames);
+        EXPECT_EQ(child.IDLB_Bitmaps.Count(), c.Frames);
+        EXPECT_FALSE(child.FImportPending);
+        EXPECT_TRUE(child.FModified);
+    }
+}
+
 TEST_F(ImportTest, OkNeverCutsMoreFramesThanTheRegionHolds)
 {
     ASSERT_TRUE(Dir.isValid());
