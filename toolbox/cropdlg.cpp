@@ -235,7 +235,10 @@ void TCropForm::RefreshImage()
 void TCropForm::ImageMouseDown(Qt::MouseButton, QPoint p)
 {
     if (int64_t(p.x()) > int64_t(FFrameW) + 3 || int64_t(p.y()) > int64_t(FFrameH) + 3) {
-        FDragDropped = true;
+        // Off the frame a press starts nothing. Without a rectangle its drag
+        // would build one from a point that was never set; with one, the
+        // drag changes it by the zone's rule like any other.
+        FDragDropped = !FHasRect;
         return;
     }
     FDragDropped = false;
