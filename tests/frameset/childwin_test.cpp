@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -490,6 +491,51 @@ TEST_F(PanTest, APictureThatFitsIsNotPannedAndOtherButtonsDoNothing)
     Press(Window->Image, {50, 50}, Qt::RightButton, QEvent::MouseButtonRelease);
     EXPECT_FALSE(Window->Panning());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The arrows step 1 pixel; the wheel scrolls as far as a notch scrolls
+// any other scroll area here: the platform's lines per notch, 20 pixels each.
+TEST_F(PanTest, TheWheelScrollsByTheUsualStep)
+{
+    const int notch = QApplication::wheelScrollLines() * 20;
+    ASSERT_GT(notch, 3);
+    // Each turn is an angle (120 a notch) and the pixels a touchpad gives.
+    struct Turn {
+        QPoint Angle, Pixels;
+    };
+    const struct {
+        const char* Name;
+        bool OnTheHorizontalBar;
+        std::vector<Turn> Turns;
+        int H, V;
+    } cases[] = {
+        {"one notch down", false, {{{0, -120}, {}}}, 0, notch},
+        {"two notches down, one up", false, {{{0, -120}, {}}, {{0, -120}, {}}, {{0, 120}, {}}}, 0, notch},
+        {"tilted right", false, {{{-120, 0}, {}}}, notch, 0},
+        {"a fine wheel's half notches add up", false, {{{0, -60}, {}}, {{0, -60}, {}}}, 0, notch},
+        {"a touchpad's own pixels", false, {{{0, -90}, {0, -37}}}, 0, 37},
+        {"over the horizontal bar", true, {{{0, -120}, {}}}, notch, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Picture(4096, 4096);
+        H()->setValue(0);
+        V()->setValue(0);
+        // A wheel over the picture reaches the viewport (the picture ignores
+        // it); a synthetic event does not travel, so it goes there directly.
+        QWidget* target = c.OnTheHorizontalBar ? static_cast<QWidget*>(H()) : Window->IDSB_Image->viewport();
+        const QPointF at(5, 5);
+        for (const Turn& t : c.Turns) {
+            QWheelEvent e(at, target->mapToGlobal(at), t.Pixels, t.Angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &e);
+        }
+        EXPECT_EQ(H()->value(), c.H);
+        EXPECT_EQ(V()->value(), c.V);
+    }
+    // The arrows keep their 1-pixel step.
+    EXPECT_EQ(H()->singleStep(), 1);
+    EXPECT_EQ(V()->singleStep(), 1);
 }
 
 TEST_F(PanTest, CoordinatePanels)
