@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    TApplication app(argc, argv);  // application title "Quarn 2.0"
+    TApplication app(argc, argv);
     // The main window decides when the program ends (a child answered
     // Cancel keeps it running), not the last window to close.
     app.setQuitOnLastWindowClosed(false);
