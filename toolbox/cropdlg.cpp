@@ -68,7 +68,8 @@ TCropForm::TCropForm(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         FPanels[i] = new QLabel(QString::fromLatin1(kPanelLabels[i]), StatusBar);
         FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        FPanels[i]->setFixedWidth(kPanelWidths[i]);
+        // The design's width at least, more when the numbers need it.
+        FPanels[i]->setMinimumWidth(kPanelWidths[i]);
         FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(FPanels[i]);
     }

@@ -6,7 +6,9 @@
 #include "frameset/xbitmap.h"
 #include "toolbox/utoolbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -122,6 +124,33 @@ TEST_F(CropDlgTest, LayoutOfTheForm)
     EXPECT_EQ(Form.Panel1->geometry(), QRect(409 - 104, 0, 104, 224 - 19));
     EXPECT_EQ(Form.StatusBar->geometry(), QRect(0, 224 - 19, 409, 19));
     EXPECT_EQ(Form.Panel2->geometry(), QRect(0, 0, 409 - 104, 224 - 19));
+}
+
+// With the fonts installed, large numbers must fit their panels whole.
+TEST_F(CropDlgTest, StatusPanelsShowLargeNumbersWhole)
+{
+    const struct {
+        int W, H;
+        TRect Rect;
+    } cases[] = {
+        {40, 30, {2, 3, 12, 13}},
+        {1000, 800, {999, 799, 1000, 800}},
+        {4096, 2048, {1000, 1024, 4096, 2048}},
+    };
+    Form.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " by " << c.H);
+        Prepare(c.W, c.H, c.Rect);
+        QApplication::processEvents();
+        const QList<QLabel*> panels = Form.StatusBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(panels.size(), 4);
+        const int least[4] = {40, 40, 70, 70};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(panels[i]->width(), panels[i]->sizeHint().width()) << panels[i]->text().toStdString();
+            EXPECT_GE(panels[i]->width(), least[i]);
+        }
+    }
+    Form.hide();
 }
 
 TEST_F(CropDlgTest, WindowAndPictureFollowTheFrameSize)
