@@ -33,7 +33,8 @@ QIcon CheckMarkIcon()
 
 int ClockSeededDraw()
 {
-    QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
+    // Braces: with parentheses clang reads a function declaration here.
+    QRandomGenerator generator{quint32(QDateTime::currentMSecsSinceEpoch())};
     return int(generator.bounded(quint32(THintDlg::HintCount)));
 }
 
