@@ -271,7 +271,9 @@ int clsZlibWrapper::DecompressFile(const QString& FilePathIn, const QString& Fil
     const qint64 got = src.read(header, 4);
     if (got < 0)
         throw ZlibToolError::CannotRead(FilePathIn);
-    FCompressedSize = Clamp32(std::max<qint64>(fileLength - 4, 0));
+    // The compressed data handed on is as long as the whole file: the
+    // stream, then four zero bytes that zlib never reaches.
+    FCompressedSize = Clamp32(fileLength);
     if (got < 4) {
         FOriginalSize = 0;
         return Z_DATA_ERROR;

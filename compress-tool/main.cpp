@@ -29,8 +29,7 @@ int main(int argc, char** argv)
 
     // The window speaks German; let Qt's own dialogs and buttons do so too.
     QTranslator qtGerman;
-    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
+    InstallQtGerman(qtGerman);
 
     frmMain window(QtToolDialogs::Instance());
     if (!commandLine.File.isEmpty())

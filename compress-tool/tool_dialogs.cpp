@@ -1,7 +1,17 @@
 #include "tool_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+
+bool InstallQtGerman(QTranslator& translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
 
 bool QtToolDialogs::OpenFile(QWidget* Parent, const QString& Title, const QString& FilterName,
                              const QString& InitDir, QString& FileName)

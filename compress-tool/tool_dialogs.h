@@ -2,7 +2,14 @@
 
 #include <QString>
 
+class QTranslator;
 class QWidget;
+
+// Loads Qt's own German texts (qtbase_de from Qt's translations folder, the
+// Debian package qt6-translations-l10n) into `translator` and installs it,
+// so Qt's dialogs and buttons speak German like the window. False when the
+// translation is not there; the tool then works with English buttons.
+bool InstallQtGerman(QTranslator& translator);
 
 // The tool's message boxes and its file dialog, behind one small interface
 // so that tests can answer them. The program uses QtToolDialogs.

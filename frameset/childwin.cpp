@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <vector>
 
@@ -135,6 +136,9 @@ void TChildWindow::FormCreate()
     IDSB_Image->setWidget(Image);
     IDSB_Image->horizontalScrollBar()->setSingleStep(1);
     IDSB_Image->verticalScrollBar()->setSingleStep(1);
+    // The arrows step 1 pixel; the wheel is handled here (WheelScroll).
+    IDSB_Image->horizontalScrollBar()->installEventFilter(this);
+    IDSB_Image->verticalScrollBar()->installEventFilter(this);
     IDSB_Image->horizontalScrollBar()->setTracking(true);
     IDSB_Image->verticalScrollBar()->setTracking(true);
     Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); };
@@ -485,5 +489,37 @@ bool TChildWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == IDSB_Image->viewport() && event->type() == QEvent::MouseMove)
         IDSB_ImageMouseMove();
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (watched == IDSB_Image->viewport() || watched == IDSB_Image->verticalScrollBar())
+            return WheelScroll(wheel, false);
+        if (watched == IDSB_Image->horizontalScrollBar())
+            return WheelScroll(wheel, true);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TChildWindow::WheelScroll(QWheelEvent* event, bool horizontalBar)
+{
+    // A line as Qt's scroll areas take it; the platform says how many lines
+    // a notch (120 eighths of a degree) scrolls. The scroll bars' own step
+    // is 1 pixel for their arrows, which would make the wheel crawl.
+    constexpr int kLinePixels = 20;
+    QPoint pixels = event->pixelDelta();
+    if (pixels.isNull()) {
+        FWheelRest += event->angleDelta() * (QApplication::wheelScrollLines() * kLinePixels);
+        pixels = QPoint(FWheelRest.x() / 120, FWheelRest.y() / 120);
+        FWheelRest -= pixels * 120;
+    }
+    QScrollBar* h = IDSB_Image->horizontalScrollBar();
+    QScrollBar* v = IDSB_Image->verticalScrollBar();
+    if (horizontalBar) {
+        // Over the horizontal bar an ordinary wheel scrolls sideways.
+        h->setValue(h->value() - (pixels.x() != 0 ? pixels.x() : pixels.y()));
+    } else {
+        h->setValue(h->value() - pixels.x());
+        v->setValue(v->value() - pixels.y());
+    }
+    event->accept();
+    return true;
 }

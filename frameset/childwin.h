@@ -16,6 +16,7 @@ class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
+class QWheelEvent;
 class TChildView;
 class TFrameListView;
 class TImportPanel;
@@ -145,6 +146,8 @@ private:
     QToolButton* AddListButton(QWidget* bar, const char* name, int imageIndex, const QString& hint,
                                void (TChildWindow::*handler)());
     void SetPanningCursor(bool on);
+    // Scrolls the picture by the wheel's usual step; true when handled.
+    bool WheelScroll(QWheelEvent* event, bool horizontalBar);
     void RefreshAfterReorder();
     void RotateBySteps(bool back);
 
@@ -157,5 +160,6 @@ private:
     QMetaObject::Connection FFocusConnection;
     bool FPanning = false;
     bool FPanCursor = false;
+    QPoint FWheelRest;  // wheel turns not yet worth a whole pixel, times 120
     TImportPanel* FImportPanel = nullptr;
 };

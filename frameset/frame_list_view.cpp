@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -17,6 +18,27 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(FrameList::RowHeight);
         return size;
+    }
+
+    // The style fills the current row of a focused view as if it were
+    // selected. A current row that is not selected gets only a dotted
+    // outline, so nothing looks selected that is not, and the keyboard's
+    // place still shows.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool outlineOnly = (option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected);
+        if (!outlineOnly) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 };
 
@@ -147,7 +169,9 @@ void TFrameListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    // Every Delete key counts: the keypad's comes with KeypadModifier, and
+    // Shift+Delete is still Delete to the user.
+    if (event->key() == Qt::Key_Delete) {
         if (OnDeleteKey)
             OnDeleteKey();
         event->accept();

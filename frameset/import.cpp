@@ -39,6 +39,12 @@ TSpan VisibleTiles(int64_t origin, int64_t size, int64_t count, int64_t extent)
 
 void TImport::ImageChanged() { FChild.Host()->ImageChanged(&FChild); }
 
+void TImport::RequireBitmap() const
+{
+    if (!FLoaded)
+        throw Exception(QStringLiteral("There is no bitmap to import"));
+}
+
 // ---------------------------------------------------------------- begin
 
 void TImport::BeginImport(const QString& path)
@@ -48,6 +54,9 @@ void TImport::BeginImport(const QString& path)
 
     Bitmap picture;
     picture.LoadFromFile(path);
+    // A bitmap 0 pixels wide or high holds no tile to cut.
+    if (picture.IsEmpty())
+        throw Exception(QStringLiteral("Bitmap image is not valid"));
     FChild.Image = std::move(picture);
     // The new picture carries no outlines yet.
     FChild.FOutlinesShown = false;
@@ -104,6 +113,7 @@ void TImport::ReadImportValues() { StoreImportValues(ParseImportValues()); }
 
 void TImport::ApplyImportValues()
 {
+    RequireBitmap();
     // Parsed before anything is erased, so a bad text leaves the old grid.
     const TValues v = ParseImportValues();
     if (FChild.FOutlinesShown)
@@ -193,6 +203,10 @@ void TImport::CheckField(TImportField field)
 
 void TImport::FieldDone(TImportField field)
 {
+    // Without a bitmap there is nothing to check a field against; leaving
+    // it must not stop the user's click with a message.
+    if (!FLoaded)
+        return;
     CheckField(field);
     ApplyImportValues();
 }
@@ -201,6 +215,7 @@ void TImport::FieldDone(TImportField field)
 
 bool TImport::Spin(TImportSpin which, bool up)
 {
+    RequireBitmap();
     const TChild& c = FChild;
     const int64_t sign = up ? 1 : -1;
     const int64_t imageWidth = FChild.Image.Width();
@@ -244,8 +259,7 @@ void TImport::Confirm()
     TChild& c = FChild;
     if (!c.FImportPending)
         return;
-    if (!FLoaded)
-        throw Exception(QStringLiteral("There is no bitmap to import"));
+    RequireBitmap();
     // Only ApplyImportValues stores values, and only whole tiles of at
     // least one pixel; before it has run there is no grid to cut.
     if (!c.FOutlinesShown)
@@ -256,7 +270,8 @@ void TImport::Confirm()
     if (!Fields.LetQuarnCalculate) {
         // Limited again here: the counts may have been lowered after No
         // Frames was checked, and frames beyond the region would be blank.
-        count = std::clamp<int64_t>(StrToInt(Fields.NoOfFrames), 1, tiles);
+        // 0 (or less, which counts as 0) asks for no frames at all.
+        count = std::clamp<int64_t>(StrToInt(Fields.NoOfFrames), 0, tiles);
     }
     const int32_t frameWidth = c.FImportWidth / c.FImportNoInRow;
     const int32_t frameHeight = c.FImportHeight / c.FImportNoOfRows;

@@ -36,8 +36,9 @@ public:
 
     // Marks the import pending, names the set after the file, loads the
     // bitmap into the view image and draws the grid. The window shows the
-    // panel and records the Import folder before calling this. A load error
-    // leaves the import pending with the old (empty) view.
+    // panel and records the Import folder before calling this. A load error,
+    // or a bitmap 0 pixels wide or high, leaves the import pending with the
+    // old (empty) view and no bitmap.
     void BeginImport(const QString& path);
     // The six texts into FImport*, rounded down to whole tiles; Width and
     // Height are written back. Counts below 1 are read as 1 (and written
@@ -54,6 +55,8 @@ public:
     // replace the field's text.
     void CheckField(TImportField field);
     // Exit and Enter handlers: the field's check, then ApplyImportValues.
+    // Without a loaded bitmap they do nothing; Set, the spin buttons and
+    // OK say that there is no bitmap to import.
     void FieldDone(TImportField field);
     // One spin step from the stored values; taken only if the region stays
     // inside the image, then applied. Returns whether it was taken.
@@ -76,6 +79,8 @@ private:
     TValues ParseImportValues() const;
     void StoreImportValues(const TValues& v);
     void ImageChanged();
+    // Throws "There is no bitmap to import" while no bitmap is loaded.
+    void RequireBitmap() const;
 
     TChild& FChild;
     bool FLoaded = false;

@@ -66,13 +66,11 @@ int32_t StrToInt(const QString& text)
         negative = text[i] == '-';
         ++i;
     }
+    // Decimal digits, or "$" and hexadecimal ones; no other prefix.
     int base = 10;
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
     }
     if (i >= text.size())
         return fail();

@@ -1,6 +1,7 @@
 #include "frameset/xbitmap.h"
 
 #include "frameset/child.h"
+#include "frameset/exception.h"
 #include "frameset/utilities.h"
 
 std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChild* child)
@@ -8,6 +9,10 @@ std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChi
     auto frame = std::make_unique<TXBitmap>();
     frame->FOwnerChild = child;
     frame->LoadFromFile(fileName);
+    // A file 0 pixels wide or high gives no frame: the set would take no
+    // size from it, and a project holding it could not be read back.
+    if (frame->IsEmpty())
+        throw Exception(QStringLiteral("Bitmap image is not valid"));
     QString name = ExtractFileName(fileName);
     name.chop(4);  // "whatever they are": x.jpeg gives "x."
     frame->FName = name;

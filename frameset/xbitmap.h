@@ -13,6 +13,7 @@ class TXBitmap : public Bitmap {
 public:
     // Loads fileName (content decides the format, not the extension). The
     // name is the file name without folder and without its last 4 characters.
+    // A bitmap 0 pixels wide or high is refused as not valid.
     static std::unique_ptr<TXBitmap> CreateFromFile(const QString& fileName, TChild* child);
     // An empty 0x0 frame; the caller sizes and fills it.
     static std::unique_ptr<TXBitmap> CreateNamed(TChild* child, const QString& name);

@@ -22,10 +22,9 @@ QString ExceptionMessage(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
-    setApplicationDisplayName(kApplicationTitle);
-}
+// No application display name: the window system would append it to every
+// caption ("Quarn version 2.00 — Quarn 2.0"). The title goes to the boxes.
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -4,8 +4,9 @@
 #include <QString>
 #include <exception>
 
-// The application title: task bar, default error box, the program's
-// own message boxes.
+// The application title: the default error box and the program's own
+// message boxes. It is not made the application display name, which the
+// window system would append to every caption.
 inline const QString kApplicationTitle = QStringLiteral("Quarn 2.0");
 
 // Text of the default error box: the message, with a full stop added when

@@ -33,6 +33,7 @@ QIcon CheckMarkIcon()
 
 int ClockSeededDraw()
 {
+    // Braces: with parentheses clang reads a function declaration here.
     QRandomGenerator generator{quint32(QDateTime::currentMSecsSinceEpoch())};
     return int(generator.bounded(quint32(THintDlg::HintCount)));
 }

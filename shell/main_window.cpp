@@ -299,8 +299,8 @@ void TMainForm::CreateToolBar()
     for (QAction* a : {IDTB_Add, IDTB_Save, IDTB_Animate, IDTB_Toolbox})
         a->setEnabled(false);
 
-    // The main window shows its hints in the status bar only, never as
-    // tool tips.
+    // The main window shows its buttons' hints neither as tool tips nor in
+    // the status bar (see event()); the actions keep them as status tips.
     for (QAction* a : ToolBar1->actions())
         if (QWidget* w = ToolBar1->widgetForAction(a))
             w->installEventFilter(this);
@@ -670,6 +670,15 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     event->accept();
     emit ShutdownComplete();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    // A hint shown in the status bar would hide its five panels, whose
+    // texts only UpdateMenuItems sets; the main window shows hints nowhere.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

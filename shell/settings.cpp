@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -37,16 +38,24 @@ TSettingsDlg::TSettingsDlg(TEnvironment& environment, QWidget* parent)
 {
     setObjectName(QStringLiteral("SettingsDlg"));
     setWindowTitle(QStringLiteral("Environment Options"));
-    setFixedSize(230, 298);
     setModal(true);
 
-    int y = 16;
+    // The design's boxes are 190 pixels wide in a 230-pixel dialog; with the
+    // fonts at hand a caption may need more, and then box and dialog widen.
+    constexpr int kBoxX = 24, kBoxWidth = 190, kBoxHeight = 17, kRightMargin = 16;
+    int width = kBoxWidth;
     for (const Box& b : Boxes) {
         QCheckBox* box = new QCheckBox(QString::fromUtf8(b.Caption), this);
-        box->setGeometry(24, y, 190, 17);
+        width = std::max(width, box->sizeHint().width());
         this->*b.Control = box;
+    }
+    int y = 16;
+    for (const Box& b : Boxes) {
+        QCheckBox* box = this->*b.Control;
+        box->setGeometry(kBoxX, y, width, std::max(kBoxHeight, box->sizeHint().height()));
         y += 24;
     }
+    setFixedSize(std::max(230, kBoxX + width + kRightMargin), 298);
     IDOK = new QPushButton(QStringLiteral("&OK"), this);
     IDOK->setGeometry(32, 248, 75, 25);
     IDOK->setDefault(true);

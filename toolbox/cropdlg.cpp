@@ -68,7 +68,8 @@ TCropForm::TCropForm(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         FPanels[i] = new QLabel(QString::fromLatin1(kPanelLabels[i]), StatusBar);
         FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        FPanels[i]->setFixedWidth(kPanelWidths[i]);
+        // The design's width at least, more when the numbers need it.
+        FPanels[i]->setMinimumWidth(kPanelWidths[i]);
         FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(FPanels[i]);
     }
@@ -235,7 +236,10 @@ void TCropForm::RefreshImage()
 void TCropForm::ImageMouseDown(Qt::MouseButton, QPoint p)
 {
     if (int64_t(p.x()) > int64_t(FFrameW) + 3 || int64_t(p.y()) > int64_t(FFrameH) + 3) {
-        FDragDropped = true;
+        // Off the frame a press starts nothing. Without a rectangle its drag
+        // would build one from a point that was never set; with one, the
+        // drag changes it by the zone's rule like any other.
+        FDragDropped = !FHasRect;
         return;
     }
     FDragDropped = false;

@@ -122,8 +122,9 @@ private:
     uint32_t FFace = 0;           // button face colour of the picture
     int FFrameW = 0, FFrameH = 0;  // W and H of the frame shown
     bool FOutlineDrawn = false;    // FDrawnRect's outline is on the picture
-    // The press in progress starts no drag: it was off the picture, or Clear
-    // ended its drag. Its moves and its release change nothing.
+    // The press in progress starts no drag: it was off the picture while no
+    // rectangle was on it, or Clear ended its drag. Its moves and its
+    // release change nothing.
     bool FDragDropped = false;
     QLabel* FPanels[4] = {};
 };

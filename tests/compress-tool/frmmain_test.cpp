@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -294,4 +298,25 @@ TEST_F(FrmMainTest, FailingDiskInPlaceKeepsTheFileAndTheWindow)
         EXPECT_EQ(ReadFile(Path("a.bin")), c.before) << c.what;
         EXPECT_EQ(Entries(Dir.path()), QStringList{"a.bin"}) << c.what;
     }
+}
+
+// Qt's German texts come with the set-up script's qt6-translations-l10n;
+// without them the open dialog would say "Look in:", "Open" and "Cancel".
+TEST(QtGerman, TheFileDialogSpeaksGerman)
+{
+    QTranslator german;
+    ASSERT_TRUE(InstallQtGerman(german))
+        << "no qtbase_de in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    QFileDialog dialog(nullptr, QStringLiteral("Öffnen"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("Suchen in:"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Abbrechen"));
+    ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove('&'), QStringLiteral("Öffnen"));
 }

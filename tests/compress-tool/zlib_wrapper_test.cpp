@@ -155,7 +155,7 @@ TEST_F(ZlibFileTest, ThousandBytesAtLevelOneAndBack)
     ASSERT_EQ(other.DecompressFile(Path("a.z"), Path("a.out")), Z_OK);
     EXPECT_EQ(ReadFile(Path("a.out")), original);
     EXPECT_EQ(other.OriginalSize(), 1000);
-    EXPECT_EQ(other.CompressedSize(), file.size() - 4);
+    EXPECT_EQ(other.CompressedSize(), file.size());
     EXPECT_EQ(ReadFile(Path("a.bin")), original) << "the source is only read";
 }
 
@@ -255,6 +255,27 @@ TEST_F(ZlibFileTest, DamagedInputLeavesTargetUntouched)
         EXPECT_LT(Zlib.DecompressFile(Path("in"), Path("in")), 0) << what;
         EXPECT_EQ(ReadFile(Path("in")), content) << what << ": onto itself";
         EXPECT_EQ(Entries(Dir.path()), QStringList{"in"}) << what;
+    }
+}
+
+// Decompressing hands on an array as long as the whole file (the stream
+// and four zero bytes after it), and that is the compressed size it reports.
+TEST_F(ZlibFileTest, DecompressFileReportsTheWholeFileLength)
+{
+    const struct {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"a thousand bytes", LengthField(1000) + Compress2(TextBytes(1000), 1)},
+        {"an empty source", LengthField(0) + Compress2(QByteArray(), 1)},
+        {"a damaged stream", LengthField(50) + QByteArray("not a zlib stream")},
+        {"shorter than the length field", QByteArray("\x01\x02", 2)},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Path("in.z"), c.File);
+        clsZlibWrapper fresh;
+        fresh.DecompressFile(Path("in.z"), Path("out"));
+        EXPECT_EQ(fresh.CompressedSize(), c.File.size()) << c.Name;
     }
 }
 

@@ -140,6 +140,35 @@ TEST_F(ChildModel, AFailingFileKeepsTheFramesBeforeItAndClosesTheProgress)
     EXPECT_EQ(host.ProgressOpen, 0);
 }
 
+// A frame without pixels has no size to give the set, and a project saved
+// with it could not be read back.
+TEST_F(ChildModel, ABitmapWithoutPixelsIsRefusedOnAdd)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString good = WriteBmp("a.bmp", 4, 3);
+    const struct {
+        int W, H;
+    } cases[] = {{0, 5}, {5, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " by " << c.H);
+        const QString empty = WriteBmp("empty.bmp", c.W, c.H);
+        for (const QStringList& files : {QStringList{empty}, QStringList{good, empty}}) {
+            TChild child(&host, &env, "NONAME1");
+            try {
+                child.AddBitmapFiles(files);
+                ADD_FAILURE() << "added";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+            }
+            const bool withGood = files.size() == 2;
+            EXPECT_EQ(Rows(child), withGood ? QStringList{"a"} : QStringList{});
+            EXPECT_EQ(child.FFrameCount, withGood ? 1 : 0);
+            EXPECT_EQ(child.FFrameWidth, withGood ? 4 : 0);
+            EXPECT_EQ(child.FFrameHeight, withGood ? 3 : 0);
+        }
+    }
+}
+
 TEST_F(ChildModel, DeleteSelectedRemovesExactlyTheSelectedRows)
 {
     TChild c(&host, &env, "x");

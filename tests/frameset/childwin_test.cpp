@@ -20,7 +20,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -490,6 +493,51 @@ TEST_F(PanTest, APictureThatFitsIsNotPannedAndOtherButtonsDoNothing)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The arrows step 1 pixel; the wheel scrolls as far as a notch scrolls
+// any other scroll area here: the platform's lines per notch, 20 pixels each.
+TEST_F(PanTest, TheWheelScrollsByTheUsualStep)
+{
+    const int notch = QApplication::wheelScrollLines() * 20;
+    ASSERT_GT(notch, 3);
+    // Each turn is an angle (120 a notch) and the pixels a touchpad gives.
+    struct Turn {
+        QPoint Angle, Pixels;
+    };
+    const struct {
+        const char* Name;
+        bool OnTheHorizontalBar;
+        std::vector<Turn> Turns;
+        int H, V;
+    } cases[] = {
+        {"one notch down", false, {{{0, -120}, {}}}, 0, notch},
+        {"two notches down, one up", false, {{{0, -120}, {}}, {{0, -120}, {}}, {{0, 120}, {}}}, 0, notch},
+        {"tilted right", false, {{{-120, 0}, {}}}, notch, 0},
+        {"a fine wheel's half notches add up", false, {{{0, -60}, {}}, {{0, -60}, {}}}, 0, notch},
+        {"a touchpad's own pixels", false, {{{0, -90}, {0, -37}}}, 0, 37},
+        {"over the horizontal bar", true, {{{0, -120}, {}}}, notch, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Picture(4096, 4096);
+        H()->setValue(0);
+        V()->setValue(0);
+        // A wheel over the picture reaches the viewport (the picture ignores
+        // it); a synthetic event does not travel, so it goes there directly.
+        QWidget* target = c.OnTheHorizontalBar ? static_cast<QWidget*>(H()) : Window->IDSB_Image->viewport();
+        const QPointF at(5, 5);
+        for (const Turn& t : c.Turns) {
+            QWheelEvent e(at, target->mapToGlobal(at), t.Pixels, t.Angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &e);
+        }
+        EXPECT_EQ(H()->value(), c.H);
+        EXPECT_EQ(V()->value(), c.V);
+    }
+    // The arrows keep their 1-pixel step.
+    EXPECT_EQ(H()->singleStep(), 1);
+    EXPECT_EQ(V()->singleStep(), 1);
+}
+
 TEST_F(PanTest, CoordinatePanels)
 {
     Picture(100, 100);
@@ -744,6 +792,90 @@ TEST_F(ListCommandTest, DeleteAsksOnlyWhenTheSettingSaysSo)
         EXPECT_EQ(Window->Child().FFrameCount, Rows().size());
         EXPECT_EQ(Window->IDTB_Delete->isEnabled(), !c.Deletes);
         EXPECT_EQ(Window->Child().FModified, c.Deletes);
+    }
+}
+
+// The style paints the current row of a focused list with a fill of its
+// own; a row that is not selected must never look like one that is.
+TEST_F(ListCommandTest, OnlySelectedRowsLookSelected)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TChildWindow&)> Command;
+    } cases[] = {
+        {"sort", [](TChildWindow& w) { w.IDTB_Sort->click(); }},
+        {"reverse", [](TChildWindow& w) { w.IDTB_Reverse->click(); }},
+        {"back one", [](TChildWindow& w) { w.IDTB_BackOne->click(); }},
+        {"forward one", [](TChildWindow& w) { w.IDTB_ForwardOne->click(); }},
+        {"clear selection", [](TChildWindow& w) { w.IDTB_ClearSelection->click(); }},
+        {"control click on the selected row",
+         [](TChildWindow& w) {
+             TFrameListView* view = w.IDLB_Bitmaps;
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               view->visualRect(view->model()->index(2, 0)).center());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        delete Window.data();
+        SetUp();
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        TFrameListView* view = Window->IDLB_Bitmaps;
+        view->setFocus();
+        // The user picks row 2: it becomes the list's current row.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(2, 0)).center());
+        ASSERT_TRUE(List().Selected(2));
+        ASSERT_TRUE(view->hasFocus());
+        c.Command(*Window);
+
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb base = view->palette().color(QPalette::Base).rgb();
+        for (int i = 0; i < List().Count(); ++i) {
+            const QRect row = view->visualRect(view->model()->index(i, 0));
+            // Right of the short names, inside the row.
+            const QRgb inside = shot.pixel(row.right() - 4, row.center().y());
+            EXPECT_EQ(inside != base, List().Selected(i)) << "row " << i;
+        }
+        // The keyboard's place still shows, as an outline.
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && !List().Selected(current.row())) {
+            const QRect row = view->visualRect(current);
+            int marked = 0;
+            for (int x = row.left(); x <= row.right(); ++x)
+                marked += shot.pixel(x, row.top()) != base;
+            EXPECT_GT(marked, row.width() / 4);
+        }
+    }
+}
+
+TEST_F(ListCommandTest, EveryDeleteKeyAsksAsDeleteDoes)
+{
+    const struct {
+        const char* Name;
+        Qt::KeyboardModifiers Modifiers;
+    } cases[] = {
+        {"main block", Qt::NoModifier},
+        {"keypad", Qt::KeypadModifier},
+        {"shift", Qt::ShiftModifier},
+        {"shift on the keypad", Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        delete Window.data();
+        SetUp();
+        Window->show();
+        Window->IDLB_Bitmaps->setFocus();
+        Script.Messages.clear();
+        Script.Answers = {TModalResult::Yes};
+        List().SetSelected(1, true);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, c.Modifiers);
+        QCoreApplication::sendEvent(Window->IDLB_Bitmaps, &key);
+        ASSERT_EQ(Script.Messages.size(), 1u);
+        EXPECT_EQ(Script.Messages[0].Text, "Are you sure?");
+        EXPECT_EQ(Rows(), (QStringList{"f00", "f02", "f03"}));
     }
 }
 

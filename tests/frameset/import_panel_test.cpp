@@ -341,6 +341,13 @@ TEST_F(ImportPanelTest, ALoadErrorLeavesThePanelShownAndCancelCloses)
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(Window->RightPanel->isHidden());
     EXPECT_TRUE(Window->Child().FImportPending);
+    // Enter in a field and leaving it bring no message about its values.
+    for (QLineEdit* edit : {panel->IDED_NoInRow, panel->IDED_Width, panel->IDED_Height}) {
+        EXPECT_EQ(Message([&] { Type(edit, edit->text()); }), "<nothing thrown>");
+        EXPECT_EQ(Message([&] { Leave(edit); }), "<nothing thrown>");
+    }
+    EXPECT_EQ(panel->IDED_Width->text(), "1");
+    EXPECT_EQ(Message([&] { panel->IDPB_SetImportValuesClick(); }), "There is no bitmap to import");
     EXPECT_EQ(Message([&] { panel->IDED_ImportOKClick(); }), "There is no bitmap to import");
     panel->IDED_CancelImport->click();
     EXPECT_TRUE(Closed());

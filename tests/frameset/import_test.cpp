@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A picture whose every pixel differs from its neighbours, so a tile cut
@@ -271,6 +273,35 @@ TEST_F(ImportTest, OkWithTenFramesTakesTheFirstRowAndTwoOfTheSecond)
     EXPECT_EQ(Child.IDLB_Bitmaps.Text(9), "walk-009");
 }
 
+TEST_F(ImportTest, OkWithoutLetQuarnCalculateCutsTheTypedCount)
+{
+    ASSERT_TRUE(Dir.isValid());
+    WriteBmp("walk.bmp", 256, 96);
+    const struct {
+        const char* Typed;
+        int Frames;
+    } cases[] = {
+        {"0", 0},  // no frames at all, not one
+        {"-3", 0},
+        {"1", 1},
+        {"10", 10},
+        {"24", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TChild child(&Host, &Env, "NONAME1");
+        TImport import(child);
+        import.BeginImport(Dir.filePath("walk.bmp"));
+        import.Fields.LetQuarnCalculate = false;
+        import.Fields.NoOfFrames = c.Typed;
+        import.Confirm();
+        EXPECT_EQ(child.FFrameCount, c.Frames);
+        EXPECT_EQ(child.IDLB_Bitmaps.Count(), c.Frames);
+        EXPECT_FALSE(child.FImportPending);
+        EXPECT_TRUE(child.FModified);
+    }
+}
+
 TEST_F(ImportTest, OkNeverCutsMoreFramesThanTheRegionHolds)
 {
     ASSERT_TRUE(Dir.isValid());
@@ -421,19 +452,45 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a bitmap at all");
     junk.close();
+    // Bitmaps 0 pixels wide or high hold no tile either.
+    Bitmap(0, 96).SaveToFile(Dir.filePath("narrow.bmp"));
+    Bitmap(256, 0).SaveToFile(Dir.filePath("flat.bmp"));
 
-    EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("junk.bmp")); }), "Bitmap image is not valid");
-    EXPECT_TRUE(Child.FImportPending);
-    EXPECT_EQ(Child.FTitle, "junk");
-    EXPECT_FALSE(Child.FModified);
-    EXPECT_FALSE(Import.Loaded());
-    EXPECT_EQ(Child.Image, Bitmap(1, 1));
+    for (const char* name : {"junk.bmp", "narrow.bmp", "flat.bmp"}) {
+        SCOPED_TRACE(name);
+        TChild child(&Host, &Env, "NONAME1");
+        TImport import(child);
+        EXPECT_EQ(ThrownMessage([&] { import.BeginImport(Dir.filePath(name)); }), "Bitmap image is not valid");
+        EXPECT_TRUE(child.FImportPending);
+        EXPECT_EQ(child.FTitle, QString(name).chopped(4));
+        EXPECT_FALSE(child.FModified);
+        EXPECT_FALSE(import.Loaded());
+        EXPECT_EQ(child.Image, Bitmap(1, 1));
 
-    Import.Fields.NoInRow = "1";
-    Import.Fields.NoOfRows = "1";
-    Import.ApplyImportValues();
-    EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "There is no bitmap to import");
-    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+        // Leaving a field says nothing and changes no text: no message about
+        // fields the user did not touch.
+        const TImportFields before = import.Fields;
+        for (TImportField f : {TImportField::NoInRow, TImportField::NoOfRows, TImportField::X, TImportField::Y,
+                               TImportField::Width, TImportField::Height, TImportField::NoOfFrames}) {
+            EXPECT_EQ(ThrownMessage([&] { import.FieldDone(f); }), "<nothing thrown>");
+        }
+        EXPECT_EQ(import.Fields.Width, before.Width);
+        EXPECT_EQ(import.Fields.NoInRow, before.NoInRow);
+        EXPECT_EQ(import.Fields.X, before.X);
+
+        // Everything that would apply or cut says why it cannot.
+        const std::pair<const char*, std::function<void()>> acts[] = {
+            {"Set", [&] { import.ApplyImportValues(); }},
+            {"spin X", [&] { import.Spin(TImportSpin::X, true); }},
+            {"spin Width", [&] { import.Spin(TImportSpin::Width, false); }},
+            {"OK", [&] { import.Confirm(); }},
+        };
+        for (const auto& [what, act] : acts)
+            EXPECT_EQ(ThrownMessage(act), "There is no bitmap to import") << what;
+        EXPECT_EQ(child.IDLB_Bitmaps.Count(), 0);
+        EXPECT_TRUE(child.FImportPending);
+        EXPECT_EQ(child.Image, Bitmap(1, 1));
+    }
 
     EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("missing.bmp")); }),
               "Cannot open file " + Dir.filePath("missing.bmp"));

@@ -52,14 +52,13 @@ TEST(Utilities, StrToIntAcceptsThePlatformForms)
     EXPECT_EQ(StrToInt("  -7"), -7);
     EXPECT_EQ(StrToInt("+3"), 3);
     EXPECT_EQ(StrToInt("$1F"), 31);
-    EXPECT_EQ(StrToInt("0x1f"), 31);
     EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
     EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
 }
 
 TEST(Utilities, StrToIntRejectsWithTheConversionMessage)
 {
-    for (const char* text : {"", " ", "yes", "12a", "1 ", "$", "2147483648", "--1", "1.5"}) {
+    for (const char* text : {"", " ", "yes", "12a", "1 ", "$", "2147483648", "--1", "1.5", "0x10", "0X1f", "-0x1"}) {
         try {
             StrToInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";

@@ -89,9 +89,14 @@ TEST_F(ErrorEdgeTest, ForeignExceptionsAndLaterEventsAreHandledToo)
     EXPECT_EQ(dialogs.Messages[1].Title, "Quarn 2.0");
 }
 
-TEST_F(ErrorEdgeTest, ApplicationTitleIsTheDisplayName)
+// Once an application display name is set, the window system's windows
+// add " — " and that name to every top-level caption. Captions must read
+// exactly as the program sets them, so none is set; the title "Quarn 2.0"
+// goes to the message boxes only.
+TEST_F(ErrorEdgeTest, TopLevelCaptionsGetNoApplicationSuffix)
 {
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quarn 2.0");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), kApplicationTitle);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QToolBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -306,6 +308,45 @@ TEST_F(MainWindowTest, AnimateKeepsItsPressedLookAcrossChildren)
     EXPECT_FALSE(b->FAnimating);
     EXPECT_FALSE(form.IDTB_Animate->isChecked());
     EXPECT_TRUE(a->FAnimating);
+    a->SetAnimating(false);
+}
+
+// The five panels hold what UpdateMenuItems wrote, whatever the pointer
+// rests on or was clicked: the buttons' hints never take the status bar.
+TEST_F(MainWindowTest, ToolButtonHintsNeverHideTheStatusPanels)
+{
+    TChild* a = form.CreateChild("A");
+    AddFrames(*a, 3);
+    Activate(a);
+    const QList<QLabel*> panels = form.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 5);
+    const struct {
+        const char* Name;
+        std::function<void(QAction*, QWidget*)> Do;
+    } pointer[] = {
+        {"rests on", [](QAction*, QWidget* w) {
+             QEvent enter(QEvent::Enter);
+             QCoreApplication::sendEvent(w, &enter);
+         }},
+        {"hovers", [](QAction* a, QWidget*) { a->hover(); }},
+        {"clicks", [](QAction*, QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }},
+    };
+    for (QAction* button : {form.IDTB_Open, form.IDTB_Animate, form.IDTB_Toolbox, form.IDTB_About}) {
+        QWidget* w = form.ToolBar1->widgetForAction(button);
+        ASSERT_NE(w, nullptr);
+        for (const auto& p : pointer) {
+            SCOPED_TRACE(testing::Message() << p.Name << " " << button->statusTip().toStdString());
+            // Open and About would show their dialogs.
+            if ((button == form.IDTB_About || button == form.IDTB_Open) && std::string(p.Name) == "clicks")
+                continue;
+            p.Do(button, w);
+            EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
+            for (QLabel* panel : panels)
+                EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(form.PanelText(1), "A");
+            EXPECT_EQ(form.PanelText(2), "Nr of bitmaps: 3");
+        }
+    }
     a->SetAnimating(false);
 }
 

@@ -43,12 +43,19 @@ TEST(SettingsDialog, NineBoxesInOrderWithButtons)
     TEnvironment env;
     TSettingsDlg dlg(env);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Environment Options"));
-    EXPECT_EQ(dlg.size(), QSize(230, 298));
+    // The design size, wider only where a caption needs it.
+    EXPECT_GE(dlg.width(), 230);
+    EXPECT_EQ(dlg.height(), 298);
     int lastY = -1;
     for (const Expected& e : Boxes) {
         QCheckBox* box = dlg.*e.Box;
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QString::fromUtf8(e.Caption));
+        // Readable whole with the fonts installed: not narrower than it asks
+        // for, and inside the dialog.
+        EXPECT_GE(box->width(), box->sizeHint().width()) << e.Caption;
+        EXPECT_GE(box->height(), box->sizeHint().height()) << e.Caption;
+        EXPECT_LE(box->geometry().right(), dlg.width() - 1) << e.Caption;
         if (lastY >= 0) {
             EXPECT_EQ(box->y() - lastY, 24) << e.Caption;
         }

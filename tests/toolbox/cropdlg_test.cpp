@@ -6,7 +6,9 @@
 #include "frameset/xbitmap.h"
 #include "toolbox/utoolbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -122,6 +124,33 @@ TEST_F(CropDlgTest, LayoutOfTheForm)
     EXPECT_EQ(Form.Panel1->geometry(), QRect(409 - 104, 0, 104, 224 - 19));
     EXPECT_EQ(Form.StatusBar->geometry(), QRect(0, 224 - 19, 409, 19));
     EXPECT_EQ(Form.Panel2->geometry(), QRect(0, 0, 409 - 104, 224 - 19));
+}
+
+// With the fonts installed, large numbers must fit their panels whole.
+TEST_F(CropDlgTest, StatusPanelsShowLargeNumbersWhole)
+{
+    const struct {
+        int W, H;
+        TRect Rect;
+    } cases[] = {
+        {40, 30, {2, 3, 12, 13}},
+        {1000, 800, {999, 799, 1000, 800}},
+        {4096, 2048, {1000, 1024, 4096, 2048}},
+    };
+    Form.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " by " << c.H);
+        Prepare(c.W, c.H, c.Rect);
+        QApplication::processEvents();
+        const QList<QLabel*> panels = Form.StatusBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(panels.size(), 4);
+        const int least[4] = {40, 40, 70, 70};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(panels[i]->width(), panels[i]->sizeHint().width()) << panels[i]->text().toStdString();
+            EXPECT_GE(panels[i]->width(), least[i]);
+        }
+    }
+    Form.hide();
 }
 
 TEST_F(CropDlgTest, WindowAndPictureFollowTheFrameSize)
@@ -266,26 +295,40 @@ TEST_F(CropDlgTest, NewRectangleLimits)
     }
 }
 
-TEST_F(CropDlgTest, PressOffThePictureIsIgnoredWithItsDrag)
+TEST_F(CropDlgTest, PressOffThePictureStartsNoRectangle)
 {
-    // 64 by 48 leaves a picture of 144 by 129: x = 68 and beyond is off the frame.
-    for (const TRect start : {kNoRect, TRect{10, 10, 40, 30}}) {
-        Prepare(64, 48, start);
-        Hover(QPoint(100, 20));
-        Form.ImageMouseDown(Qt::LeftButton, QPoint(100, 20));
-        Form.ImageMouseMove(Qt::LeftButton, QPoint(30, 30));
-        Form.ImageMouseMove(Qt::LeftButton, QPoint(50, 40));
-        Form.ImageMouseUp(Qt::LeftButton, QPoint(50, 40));
-        EXPECT_EQ(Form.GetRect(), start);
-        EXPECT_EQ(Form.FHasRect, start != kNoRect);
-        EXPECT_EQ(Form.IDPB_Clear->isEnabled(), start != kNoRect);
-        ExpectOnlyTheCurrentOutline("ignored press");
+    // 64 by 48 leaves a picture of 144 by 129: x = 68 and beyond is off the
+    // frame. Such a press starts nothing; with a rectangle on the picture its
+    // drag still changes that rectangle by the zone's rule.
+    const struct {
+        const char* Name;
+        TRect Start;
+        QPoint Press;
+        std::vector<QPoint> Path;
+        TRect Expected;
+    } cases[] = {
+        {"no rectangle: the drag is dropped", kNoRect, {100, 20}, {{30, 30}, {50, 40}}, kNoRect},
+        {"no rectangle, below the frame", kNoRect, {10, 52}, {{30, 30}}, kNoRect},
+        {"a rectangle, no zone: right and bottom follow", {10, 10, 40, 30}, {100, 20}, {{30, 30}, {50, 40}},
+         {10, 10, 50, 40}},
+        {"a rectangle, no zone, below the frame", {10, 10, 40, 30}, {20, 60}, {{45, 35}}, {10, 10, 45, 35}},
+        // A rectangle reaching past the frame (the toolbox checks no range)
+        // has its right edge zone off the frame.
+        {"a rectangle's right edge off the frame", {10, 10, 80, 30}, {82, 20}, {{50, 20}}, {10, 10, 50, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare(64, 48, c.Start);
+        Hover(c.Press);
+        Form.ImageMouseDown(Qt::LeftButton, c.Press);
+        for (QPoint p : c.Path)
+            Form.ImageMouseMove(Qt::LeftButton, p);
+        Form.ImageMouseUp(Qt::LeftButton, c.Path.back());
+        EXPECT_EQ(Form.GetRect(), c.Expected);
+        EXPECT_EQ(Form.FHasRect, c.Start != kNoRect);
+        EXPECT_EQ(Form.IDPB_Clear->isEnabled(), c.Start != kNoRect);
+        ExpectOnlyTheCurrentOutline(c.Name);
     }
-    // Below the frame likewise.
-    Prepare(64, 48, kNoRect);
-    Drag(QPoint(10, 52), {QPoint(30, 30)});
-    EXPECT_FALSE(Form.FHasRect);
-    ExpectOnlyTheCurrentOutline("ignored press below");
 }
 
 TEST_F(CropDlgTest, ZonesAndCursors)
