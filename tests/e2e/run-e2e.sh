@@ -168,19 +168,19 @@ wait_for "the export dialog to close" no_window '^Export Image'
 wait_for "the exported sheet" "$fixture" check-sheet "$work/out/sheet.bmp"
 "$fixture" check-sheet "$work/out/sheet.bmp"
 
-# Opens the File menu with Alt+F and waits for its popup: a window of the
-# program that Qt names after the application alone. (Searched by the
-# program's windows, as xdotool's name search skips override-redirect
-# popups.)
+# Opens the File menu with Alt+F and waits for its popup: a visible window of
+# the program that was not there before the keys. (Searched by the program's
+# windows, as xdotool's name search skips override-redirect popups.)
 menu_open() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$app_pid"); do
-    [ "$(xdotool getwindowname "$w")" = "Quarn 2.0" ] && return 0
+    case " $before_menu " in *" $w "*) ;; *) return 0 ;; esac
   done
   return 1
 }
 file_menu() {
   focus "$main"
+  before_menu=$(xdotool search --onlyvisible --pid "$app_pid" | tr '\n' ' ')
   xdotool key alt+f
   wait_for "the File menu" menu_open
 }
