@@ -83,29 +83,34 @@ void TChild::NotifyImage() { FHost->ImageChanged(this); }
 void TChild::AddBitmapFiles(const QStringList& fileNames)
 {
     const bool wasEmpty = FFrameCount == 0;
-    int added = 0;
+    // The frames are loaded first and go into the list together: in sorted
+    // mode one merge instead of one sorted insert per frame.
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    texts.reserve(size_t(fileNames.size()));
+    frames.reserve(size_t(fileNames.size()));
     {
         // A file that fails ends the command, but the frames loaded before it
         // stay: each is complete, and the set stays consistent.
         FHost->ProgressStart("Loading... Please wait!", int(fileNames.size()));
         const auto closeProgress = qScopeGuard([this] { FHost->ProgressFinish(); });
-        IDLB_Bitmaps.BeginUpdate();
-        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
         try {
             for (const QString& name : fileNames) {
                 std::unique_ptr<TXBitmap> frame = TXBitmap::CreateFromFile(name, this);
-                const QString text = frame->FName;
-                IDLB_Bitmaps.Add(text, std::move(frame));
-                ++added;
+                texts.push_back(frame->FName);
+                frames.push_back(std::move(frame));
                 FHost->ProgressStep();
             }
         } catch (...) {
-            if (added > 0)
-                FinishAdding(wasEmpty, added);
+            if (!frames.empty()) {
+                IDLB_Bitmaps.AddRows(texts, frames);
+                FinishAdding(wasEmpty, int(texts.size()));
+            }
             throw;
         }
     }
-    FinishAdding(wasEmpty, added);
+    IDLB_Bitmaps.AddRows(texts, frames);
+    FinishAdding(wasEmpty, int(texts.size()));
 }
 
 void TChild::FinishAdding(bool wasEmpty, int added)
@@ -122,25 +127,14 @@ void TChild::FinishAdding(bool wasEmpty, int added)
     RenderView();
 }
 
-void TChild::DeleteSelected()
+std::vector<FrameList::TakenRow> TChild::DeleteSelected()
 {
     bool timerWasEnabled = AnimationTimer.Enabled();
     AnimationTimer.SetEnabled(false);
     const auto restoreTimer = qScopeGuard([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
 
-    IDLB_Bitmaps.BeginUpdate();
-    {
-        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
-        int i = 0;
-        while (i < IDLB_Bitmaps.Count()) {
-            if (IDLB_Bitmaps.Selected(i)) {
-                IDLB_Bitmaps.Delete(i);
-                --FFrameCount;
-            } else {
-                ++i;
-            }
-        }
-    }
+    std::vector<FrameList::TakenRow> removed = IDLB_Bitmaps.RemoveSelected();
+    FFrameCount -= int32_t(removed.size());
     // The next tick must never show a frame that is gone: an empty set
     // ends the animation, otherwise it goes on within the remaining frames.
     if (FAnimating) {
@@ -155,6 +149,7 @@ void TChild::DeleteSelected()
     RenderView();
     FHost->UpdateMenuItems(this);
     UpdateButtons();
+    return removed;
 }
 
 void TChild::UpdateButtons()

@@ -43,11 +43,29 @@ public:
 
     // --- frame set
     void AddBitmapFiles(const QStringList& fileNames);
-    void DeleteSelected();
+    // Removes the selected frames and hands them to the caller, in list
+    // order with their old rows. Leaves FModified as it is.
+    std::vector<FrameList::TakenRow> DeleteSelected();
     void UpdateButtons();
     void SetFileName(const QString& path);
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
+
+    // --- the frame list's commands. Each ends with the redraw and the
+    // button refresh; one that changes the set marks it modified.
+    void SortOnName();
+    void ReverseList();
+    // Back one (first frame to the end) or Forward one (last to the front).
+    void RotateOne(bool back);
+    // Back or Forward by a typed count, modulo the frame count; zero and
+    // negative counts move nothing.
+    void RotateBySteps(bool back, int32_t steps);
+    void ClearSelection();
+    // The Delete command: DeleteSelected, marking the set modified when a
+    // frame went.
+    std::vector<FrameList::TakenRow> DeleteSelection();
+    // The frames in row order; a drag's placeholder row is none of them.
+    std::vector<const TXBitmap*> FrameOrder() const;
 
     // --- moving the selected frames with the right button. Rows are list
     // rows under the pointer, -1 for none; the window checks the buttons.
@@ -145,6 +163,8 @@ private:
     // Before a rebuild into a picture of the same size: the background
     // goes only where no frame will write all of its cell.
     void ClearUnwrittenCells(int64_t tw, int64_t th);
+    void MarkModified();
+    void RefreshAfterReorder();
     void FinishAdding(bool wasEmpty, int added);
     int RemovePlaceholder();
     void PutBackSelected();

@@ -148,7 +148,6 @@ private:
     void SetPanningCursor(bool on);
     // Scrolls the picture by the wheel's usual step; true when handled.
     bool WheelScroll(QWheelEvent* event, bool horizontalBar);
-    void RefreshAfterReorder();
     void RotateBySteps(bool back);
 
     ChildWindowOwner* FOwner;

@@ -45,14 +45,14 @@ void FrameList::SetSorted(bool on)
         return;
     FSorted = on;
     if (on) {
-        std::stable_sort(FRows.begin(), FRows.end(), [](const Row& a, const Row& b) {
-            return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
-        });
+        std::stable_sort(FRows.begin(), FRows.end(), Before);
         for (Row& row : FRows)
             row.Selected = false;
     }
     Changed();
 }
+
+bool FrameList::Before(const Row& a, const Row& b) { return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0; }
 
 int FrameList::SortedPlace(const QString& text) const
 {
@@ -69,6 +69,50 @@ int FrameList::Add(const QString& text, std::unique_ptr<TXBitmap> frame)
     FRows.insert(FRows.begin() + index, Row{text, std::move(frame), false});
     Changed();
     return index;
+}
+
+void FrameList::AddRows(const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
+{
+    const size_t m = std::min(texts.size(), frames.size());
+    if (m == 0)
+        return;
+    const size_t n0 = FRows.size();
+    FRows.reserve(n0 + m);
+    // A list in sorted mode whose rows were reordered since (reverse,
+    // rotate, drag) is no longer in order: there each Add puts its row
+    // where a binary search over the rows of that moment ends.
+    const bool inOrder = !FSorted || std::is_sorted(FRows.begin(), FRows.end(), Before);
+    std::vector<uint32_t> order;
+    std::vector<Row> rebuilt;
+    if (!inOrder) {
+        order.reserve(n0 + m);
+        rebuilt.reserve(n0 + m);
+    }
+    // From here on nothing allocates: texts are shared, not copied.
+    for (size_t i = 0; i < m; ++i)
+        FRows.push_back(Row{texts[i], std::move(frames[i]), false});
+    if (FSorted && inOrder) {
+        // Add puts a row after every row that sorts before or equal to it,
+        // so the list stays in order and equal names keep their arrival
+        // order: a stable sort of the new rows merged in after the old.
+        std::stable_sort(FRows.begin() + ptrdiff_t(n0), FRows.end(), Before);
+        std::inplace_merge(FRows.begin(), FRows.begin() + ptrdiff_t(n0), FRows.end(), Before);
+    } else if (FSorted) {
+        // The same binary searches as one Add per row, on row numbers
+        // instead of rows: still one shift per row, but of 4-byte numbers.
+        for (uint32_t i = 0; i < n0; ++i)
+            order.push_back(i);
+        for (size_t j = n0; j < n0 + m; ++j) {
+            const Row& row = FRows[j];
+            const auto at = std::upper_bound(order.begin(), order.end(), row,
+                                             [this](const Row& r, uint32_t k) { return Before(r, FRows[k]); });
+            order.insert(at, uint32_t(j));
+        }
+        for (uint32_t k : order)
+            rebuilt.push_back(std::move(FRows[k]));
+        FRows.swap(rebuilt);
+    }
+    Changed();
 }
 
 void FrameList::Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame)
@@ -128,6 +172,50 @@ void FrameList::RotateForward(int k)
         FRows[size_t(i)].Selected = false;
     std::rotate(FRows.begin(), FRows.begin() + first, FRows.end());
     Changed();
+}
+
+void FrameList::Reverse()
+{
+    if (FRows.size() < 2)
+        return;
+    std::reverse(FRows.begin(), FRows.end());
+    for (size_t i = 1; i < FRows.size(); ++i)
+        FRows[i].Selected = false;
+    Changed();
+}
+
+void FrameList::SortOnName()
+{
+    BeginUpdate();
+    SetSorted(true);
+    SetSorted(false);
+    // Leaving sorted mode rebuilds the list too: no row stays selected.
+    ClearSelection();
+    EndUpdate();
+}
+
+std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
+{
+    std::vector<TakenRow> taken;
+    const size_t taking = size_t(SelCount());
+    if (taking == 0)
+        return taken;
+    taken.reserve(taking);
+    // From here on nothing allocates.
+    size_t kept = 0;
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        Row& row = FRows[i];
+        if (row.Selected) {
+            taken.push_back(TakenRow{int(i), std::move(row.Text), std::move(row.Frame)});
+        } else {
+            if (kept != i)
+                FRows[kept] = std::move(row);
+            ++kept;
+        }
+    }
+    FRows.erase(FRows.begin() + ptrdiff_t(kept), FRows.end());
+    Changed();
+    return taken;
 }
 
 void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)

@@ -14,6 +14,13 @@ class FrameList {
 public:
     static constexpr int RowHeight = 15;
 
+    // A row taken out of the list, with the index it had before.
+    struct TakenRow {
+        int Index = 0;
+        QString Text;
+        std::unique_ptr<TXBitmap> Frame;
+    };
+
     int Count() const { return int(FRows.size()); }
     const QString& Text(int i) const { return FRows.at(size_t(i)).Text; }
     TXBitmap* Frame(int i) const { return FRows.at(size_t(i)).Frame.get(); }
@@ -30,6 +37,11 @@ public:
 
     // Appends, or in sorted mode inserts at the sorted place. Returns the row.
     int Add(const QString& text, std::unique_ptr<TXBitmap> frame);
+    // Adds rows in their order, exactly as one Add per row would, moving
+    // the frames out of the vector. Appends in one pass; in sorted mode a
+    // sorted list takes them by one stable merge (n log n). Nothing is
+    // added on failure.
+    void AddRows(const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts unselected at index (0..Count), ignoring the sorted mode.
     void Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame);
     // Deletes the row and frees its frame.
@@ -43,6 +55,18 @@ public:
     // pass. The moved rows arrive unselected; k is clamped to 0..Count.
     void RotateBack(int k);
     void RotateForward(int k);
+    // The rows in reverse order, as moving row 0 to index k for k from
+    // Count-1 down to 1: every row but the one that was last moved, so only
+    // that row can still be selected.
+    void Reverse();
+    // Sort on name: entering sorted mode and leaving it again. An unsorted
+    // list is sorted by name, case ignored, equal names keeping their
+    // order; a list already in sorted mode keeps its order. Afterwards the
+    // list is unsorted and no row is selected.
+    void SortOnName();
+    // Removes the selected rows in one pass and hands them over in list
+    // order, each with its index before the removal.
+    std::vector<TakenRow> RemoveSelected();
     // Removes the selected rows and appends their texts and frames, in list
     // order, to the two vectors (one pass). Nothing is removed on failure.
     void TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
@@ -69,6 +93,7 @@ private:
         bool Selected = false;
     };
     int SortedPlace(const QString& text) const;
+    static bool Before(const Row& a, const Row& b);
     void Changed() const;
 
     std::vector<Row> FRows;

@@ -394,15 +394,9 @@ void TChild::SliceImage(int x0, int y0)
         frames.push_back(std::move(frame));
     }
 
-    IDLB_Bitmaps.BeginUpdate();
-    try {
-        for (std::unique_ptr<TXBitmap>& frame : frames) {
-            const QString name = frame->FName;
-            IDLB_Bitmaps.Add(name, std::move(frame));
-        }
-    } catch (...) {
-        IDLB_Bitmaps.EndUpdate();
-        throw;
-    }
-    IDLB_Bitmaps.EndUpdate();
+    std::vector<QString> names;
+    names.reserve(frames.size());
+    for (const std::unique_ptr<TXBitmap>& frame : frames)
+        names.push_back(frame->FName);
+    IDLB_Bitmaps.AddRows(names, frames);
 }
