@@ -1,6 +1,41 @@
 #include "frameset/frame_list.h"
 
+#include <QStringView>
+
 #include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The names side by side in one buffer: sorting a large set then reads one
+// block of memory instead of one string per row, scattered among the
+// frames' pixels. Compares as QString::compare does, case ignored.
+class NameKeys {
+public:
+    template <class TextOf>
+    NameKeys(size_t n, TextOf textOf)
+    {
+        FStart.reserve(n + 1);
+        size_t total = 0;
+        for (size_t i = 0; i < n; ++i)
+            total += size_t(textOf(i).size());
+        FChars.reserve(total);
+        FStart.push_back(0);
+        for (size_t i = 0; i < n; ++i) {
+            const QString& text = textOf(i);
+            FChars.insert(FChars.end(), text.utf16(), text.utf16() + text.size());
+            FStart.push_back(FChars.size());
+        }
+    }
+    QStringView At(uint32_t i) const { return QStringView(FChars.data() + FStart[i], FStart[i + 1] - FStart[i]); }
+    bool Less(uint32_t a, uint32_t b) const { return At(a).compare(At(b), Qt::CaseInsensitive) < 0; }
+
+private:
+    std::vector<char16_t> FChars;
+    std::vector<size_t> FStart;
+};
+
+}  // namespace
 
 void FrameList::Changed() const
 {
@@ -45,14 +80,18 @@ void FrameList::SetSorted(bool on)
         return;
     FSorted = on;
     if (on) {
-        std::stable_sort(FRows.begin(), FRows.end(), Before);
-        for (Row& row : FRows)
-            row.Selected = false;
+        const NameKeys keys(FRows.size(), [this](size_t i) -> const QString& { return FRows[i].Text; });
+        std::vector<uint32_t> order(FRows.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys.Less(a, b); });
+        std::vector<Row> sorted;
+        sorted.reserve(FRows.size());
+        for (uint32_t k : order)
+            sorted.push_back(Row{std::move(FRows[k].Text), std::move(FRows[k].Frame), false});
+        FRows.swap(sorted);
     }
     Changed();
 }
-
-bool FrameList::Before(const Row& a, const Row& b) { return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0; }
 
 int FrameList::SortedPlace(const QString& text) const
 {
@@ -71,47 +110,52 @@ int FrameList::Add(const QString& text, std::unique_ptr<TXBitmap> frame)
     return index;
 }
 
-void FrameList::AddRows(const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
+void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
 {
     const size_t m = std::min(texts.size(), frames.size());
     if (m == 0)
         return;
     const size_t n0 = FRows.size();
-    FRows.reserve(n0 + m);
-    // A list in sorted mode whose rows were reordered since (reverse,
-    // rotate, drag) is no longer in order: there each Add puts its row
-    // where a binary search over the rows of that moment ends.
-    const bool inOrder = !FSorted || std::is_sorted(FRows.begin(), FRows.end(), Before);
-    std::vector<uint32_t> order;
-    std::vector<Row> rebuilt;
-    if (!inOrder) {
-        order.reserve(n0 + m);
-        rebuilt.reserve(n0 + m);
+    if (!FSorted) {
+        FRows.reserve(n0 + m);
+        for (size_t i = 0; i < m; ++i)
+            FRows.push_back(Row{std::move(texts[i]), std::move(frames[i]), false});
+        Changed();
+        return;
     }
-    // From here on nothing allocates: texts are shared, not copied.
-    for (size_t i = 0; i < m; ++i)
-        FRows.push_back(Row{texts[i], std::move(frames[i]), false});
-    if (FSorted && inOrder) {
+    // Row numbers: the old rows first, then the new ones.
+    const NameKeys keys(n0 + m, [&](size_t i) -> const QString& { return i < n0 ? FRows[i].Text : texts[i - n0]; });
+    const auto less = [&](uint32_t a, uint32_t b) { return keys.Less(a, b); };
+    std::vector<uint32_t> order(n0);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<uint32_t> added(m);
+    std::iota(added.begin(), added.end(), uint32_t(n0));
+    std::vector<Row> rebuilt;
+    rebuilt.reserve(n0 + m);
+    if (std::is_sorted(order.begin(), order.end(), less)) {
         // Add puts a row after every row that sorts before or equal to it,
         // so the list stays in order and equal names keep their arrival
         // order: a stable sort of the new rows merged in after the old.
-        std::stable_sort(FRows.begin() + ptrdiff_t(n0), FRows.end(), Before);
-        std::inplace_merge(FRows.begin(), FRows.begin() + ptrdiff_t(n0), FRows.end(), Before);
-    } else if (FSorted) {
-        // The same binary searches as one Add per row, on row numbers
-        // instead of rows: still one shift per row, but of 4-byte numbers.
-        for (uint32_t i = 0; i < n0; ++i)
-            order.push_back(i);
-        for (size_t j = n0; j < n0 + m; ++j) {
-            const Row& row = FRows[j];
-            const auto at = std::upper_bound(order.begin(), order.end(), row,
-                                             [this](const Row& r, uint32_t k) { return Before(r, FRows[k]); });
-            order.insert(at, uint32_t(j));
-        }
-        for (uint32_t k : order)
-            rebuilt.push_back(std::move(FRows[k]));
-        FRows.swap(rebuilt);
+        std::stable_sort(added.begin(), added.end(), less);
+        std::vector<uint32_t> merged(n0 + m);
+        std::merge(order.begin(), order.end(), added.begin(), added.end(), merged.begin(), less);
+        order.swap(merged);
+    } else {
+        // Rows reordered since (reverse, rotate, drag): each Add puts its row
+        // where a binary search over the rows of that moment ends. The same
+        // searches on row numbers: still one shift per row, but of numbers.
+        order.reserve(n0 + m);
+        for (uint32_t j : added)
+            order.insert(std::upper_bound(order.begin(), order.end(), j, less), j);
     }
+    // From here on nothing allocates.
+    for (uint32_t k : order) {
+        if (k < n0)
+            rebuilt.push_back(std::move(FRows[k]));
+        else
+            rebuilt.push_back(Row{std::move(texts[k - n0]), std::move(frames[k - n0]), false});
+    }
+    FRows.swap(rebuilt);
     Changed();
 }
 
@@ -242,7 +286,7 @@ void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::uniqu
     Changed();
 }
 
-void FrameList::InsertRows(int index, const std::vector<QString>& texts,
+void FrameList::InsertRows(int index, std::vector<QString>& texts,
                            std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected)
 {
     const size_t n = std::min(texts.size(), frames.size());
@@ -254,7 +298,7 @@ void FrameList::InsertRows(int index, const std::vector<QString>& texts,
     std::rotate(FRows.begin() + index, FRows.end() - ptrdiff_t(n), FRows.end());
     for (size_t i = 0; i < n; ++i) {
         Row& row = FRows[size_t(index) + i];
-        row.Text = texts[i];
+        row.Text = std::move(texts[i]);
         row.Frame = std::move(frames[i]);
         row.Selected = selected;
     }

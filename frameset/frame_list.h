@@ -38,10 +38,10 @@ public:
     // Appends, or in sorted mode inserts at the sorted place. Returns the row.
     int Add(const QString& text, std::unique_ptr<TXBitmap> frame);
     // Adds rows in their order, exactly as one Add per row would, moving
-    // the frames out of the vector. Appends in one pass; in sorted mode a
-    // sorted list takes them by one stable merge (n log n). Nothing is
-    // added on failure.
-    void AddRows(const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // the texts and frames out of the vectors. Appends in one pass; in
+    // sorted mode a list in order takes them by one stable merge (n log n).
+    // Nothing is added on failure.
+    void AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts unselected at index (0..Count), ignoring the sorted mode.
     void Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame);
     // Deletes the row and frees its frame.
@@ -71,9 +71,9 @@ public:
     // order, to the two vectors (one pass). Nothing is removed on failure.
     void TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts rows at index (clamped), in their order, all with the given
-    // selected flag, moving the frames out of the vector (one pass).
-    // Nothing is moved on failure.
-    void InsertRows(int index, const std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames,
+    // selected flag, moving the texts and frames out of the vectors (one
+    // pass). Nothing is moved on failure.
+    void InsertRows(int index, std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames,
                     bool selected);
     void Clear();
 
@@ -93,7 +93,6 @@ private:
         bool Selected = false;
     };
     int SortedPlace(const QString& text) const;
-    static bool Before(const Row& a, const Row& b);
     void Changed() const;
 
     std::vector<Row> FRows;

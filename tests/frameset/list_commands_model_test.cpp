@@ -1,0 +1,272 @@
+// Every whole-list command against the same command done one row at a time
+// (single moves, deletes and sorted inserts): same rows, same frames, same
+// selection afterwards, on random sets and on the edge cases.
+#include "frameset/frame_list.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A row as the user sees it: its text, which frame it holds, whether it is
+// selected. Frames are told apart by a name of their own.
+struct RowState {
+    QString Text;
+    QString Frame;
+    bool Selected;
+    bool operator==(const RowState&) const = default;
+};
+
+std::vector<RowState> State(const FrameList& list)
+{
+    std::vector<RowState> rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back({list.Text(i), list.Frame(i) ? list.Frame(i)->FName : QString("_"), list.Selected(i)});
+    return rows;
+}
+
+std::string Show(const std::vector<RowState>& rows)
+{
+    std::string out;
+    for (const RowState& r : rows)
+        out += (r.Text + "/" + r.Frame + (r.Selected ? "* " : " ")).toStdString();
+    return out;
+}
+
+// Names with equal ones, letter case and characters beyond ASCII, so the
+// sorts must keep the order of equal names and fold case as the list does.
+const QStringList Alphabet = {"a", "A", "b2", "B1", "b1", "walk10", "Walk9", "\u00e9", "\u00c9", "z", "", "e"};
+
+struct SetSpec {
+    const char* Name;
+    int Rows;
+    // Chance of a row being selected, in percent.
+    int SelectedPercent;
+    bool SortedMode;
+};
+
+void Build(FrameList& list, const SetSpec& spec, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    list.Clear();
+    list.SetSorted(false);
+    for (int i = 0; i < spec.Rows; ++i) {
+        const QString text = Alphabet[int(random() % uint32_t(Alphabet.size()))];
+        list.Insert(i, text, TXBitmap::CreateNamed(nullptr, QString("#%1").arg(i)));
+        list.SetSelected(i, int(random() % 100) < spec.SelectedPercent);
+    }
+    if (spec.SortedMode) {
+        // Sorted mode, then reordered: a window that keeps its list sorted
+        // also reorders it by the commands.
+        std::vector<bool> selected;
+        for (int i = 0; i < list.Count(); ++i)
+            selected.push_back(list.Selected(i));
+        list.SetSorted(true);
+        for (int i = 0; i < list.Count(); ++i)
+            list.SetSelected(i, selected[size_t(i)]);
+    }
+}
+
+// New rows for the adds, named apart from the rows already there.
+void NewRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames, int n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (int i = 0; i < n; ++i) {
+        texts.push_back(Alphabet[int(random() % uint32_t(Alphabet.size()))]);
+        frames.push_back(TXBitmap::CreateNamed(nullptr, QString("+%1").arg(i)));
+    }
+}
+
+struct Command {
+    const char* Name;
+    std::function<void(FrameList&, uint32_t seed)> Fast;
+    std::function<void(FrameList&, uint32_t seed)> OneAtATime;
+};
+
+int Steps(const FrameList& list, uint32_t seed) { return list.Count() > 0 ? int(seed % uint32_t(list.Count())) : 0; }
+
+const std::vector<Command>& Commands()
+{
+    static const std::vector<Command> commands = {
+        {"reverse", [](FrameList& l, uint32_t) { l.Reverse(); },
+         [](FrameList& l, uint32_t) {
+             for (int k = l.Count() - 1; k >= 1; --k)
+                 l.Move(0, k);
+         }},
+        {"back one", [](FrameList& l, uint32_t) { l.RotateBack(l.Count() >= 2 ? 1 : 0); },
+         [](FrameList& l, uint32_t) {
+             if (l.Count() >= 2)
+                 l.Move(0, l.Count() - 1);
+         }},
+        {"forward one", [](FrameList& l, uint32_t) { l.RotateForward(l.Count() >= 2 ? 1 : 0); },
+         [](FrameList& l, uint32_t) {
+             if (l.Count() >= 2)
+                 l.Move(l.Count() - 1, 0);
+         }},
+        {"back x", [](FrameList& l, uint32_t seed) { l.RotateBack(Steps(l, seed)); },
+         [](FrameList& l, uint32_t seed) {
+             for (int i = Steps(l, seed); i > 0; --i)
+                 l.Move(0, l.Count() - 1);
+         }},
+        {"forward x", [](FrameList& l, uint32_t seed) { l.RotateForward(Steps(l, seed)); },
+         [](FrameList& l, uint32_t seed) {
+             for (int i = Steps(l, seed); i > 0; --i)
+                 l.Move(l.Count() - 1, 0);
+         }},
+        {"clear selection", [](FrameList& l, uint32_t) { l.ClearSelection(); },
+         [](FrameList& l, uint32_t) {
+             for (int i = 0; i < l.Count(); ++i)
+                 l.SetSelected(i, false);
+         }},
+        {"sort on name", [](FrameList& l, uint32_t) { l.SortOnName(); },
+         [](FrameList& l, uint32_t) {
+             // Sorted mode re-adds every row by one sorted insert; a list
+             // already in sorted mode is left as it is.
+             if (!l.Sorted()) {
+                 FrameList sorted;
+                 sorted.SetSorted(true);
+                 while (l.Count() > 0) {
+                     QString text;
+                     std::unique_ptr<TXBitmap> frame = l.Take(0, &text);
+                     sorted.Add(text, std::move(frame));
+                 }
+                 while (sorted.Count() > 0) {
+                     QString text;
+                     std::unique_ptr<TXBitmap> frame = sorted.Take(0, &text);
+                     l.Insert(l.Count(), text, std::move(frame));
+                 }
+             }
+             l.SetSorted(false);
+             for (int i = 0; i < l.Count(); ++i)
+                 l.SetSelected(i, false);
+         }},
+        {"delete selected",
+         [](FrameList& l, uint32_t) {
+             // The selected rows come back in list order with their old index.
+             const std::vector<RowState> before = State(l);
+             std::vector<FrameList::TakenRow> taken = l.RemoveSelected();
+             size_t next = 0;
+             for (size_t i = 0; i < before.size(); ++i) {
+                 if (!before[i].Selected)
+                     continue;
+                 ASSERT_LT(next, taken.size());
+                 EXPECT_EQ(taken[next].Index, int(i));
+                 EXPECT_EQ(taken[next].Text, before[i].Text);
+                 EXPECT_EQ(taken[next].Frame->FName, before[i].Frame);
+                 ++next;
+             }
+             EXPECT_EQ(next, taken.size());
+         },
+         [](FrameList& l, uint32_t) {
+             for (int i = 0; i < l.Count();)
+                 if (l.Selected(i))
+                     l.Delete(i);
+                 else
+                     ++i;
+         }},
+        {"drag move",
+         [](FrameList& l, uint32_t seed) {
+             std::vector<QString> texts;
+             std::vector<std::unique_ptr<TXBitmap>> frames;
+             // One drop, one update, as the window's drag does it.
+             l.BeginUpdate();
+             l.TakeSelected(texts, frames);
+             l.InsertRows(Steps(l, seed), texts, frames, true);
+             l.EndUpdate();
+         },
+         [](FrameList& l, uint32_t seed) {
+             std::vector<QString> texts;
+             std::vector<std::unique_ptr<TXBitmap>> frames;
+             for (int i = 0; i < l.Count();)
+                 if (l.Selected(i)) {
+                     QString text;
+                     frames.push_back(l.Take(i, &text));
+                     texts.push_back(text);
+                 } else {
+                     ++i;
+                 }
+             const int at = Steps(l, seed);
+             for (size_t i = frames.size(); i-- > 0;) {
+                 l.Insert(at, texts[i], std::move(frames[i]));
+                 l.SetSelected(at, true);
+             }
+         }},
+        {"add",
+         [](FrameList& l, uint32_t seed) {
+             std::vector<QString> texts;
+             std::vector<std::unique_ptr<TXBitmap>> frames;
+             NewRows(texts, frames, int(seed % 40), seed);
+             l.AddRows(texts, frames);
+         },
+         [](FrameList& l, uint32_t seed) {
+             std::vector<QString> texts;
+             std::vector<std::unique_ptr<TXBitmap>> frames;
+             NewRows(texts, frames, int(seed % 40), seed);
+             for (size_t i = 0; i < texts.size(); ++i)
+                 l.Add(texts[i], std::move(frames[i]));
+         }},
+    };
+    return commands;
+}
+
+const SetSpec Sets[] = {
+    {"empty", 0, 50, false},
+    {"one frame", 1, 100, false},
+    {"one frame unselected", 1, 0, false},
+    {"two frames", 2, 50, false},
+    {"none selected", 23, 0, false},
+    {"all selected", 23, 100, false},
+    {"random", 40, 50, false},
+    {"few selected", 61, 10, false},
+    {"sorted mode", 30, 50, true},
+    {"sorted mode, all selected", 17, 100, true},
+};
+
+TEST(WholeListCommands, SameAsOneRowAtATime)
+{
+    for (const Command& command : Commands())
+        for (const SetSpec& set : Sets)
+            for (uint32_t seed = 1; seed <= 12; ++seed) {
+                SCOPED_TRACE(std::string(command.Name) + ", " + set.Name + ", seed " + std::to_string(seed));
+                FrameList fast, slow;
+                Build(fast, set, seed);
+                Build(slow, set, seed);
+                int fastNotes = 0;
+                fast.OnChanged = [&] { ++fastNotes; };
+                command.Fast(fast, seed);
+                command.OneAtATime(slow, seed);
+                ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));
+                EXPECT_EQ(fast.Sorted(), slow.Sorted());
+                // One notice per command at most: the view updates once.
+                EXPECT_LE(fastNotes, 1);
+            }
+}
+
+// Sorted mode whose rows were reordered afterwards: the adds must land
+// where one sorted insert each would put them, disorder and all.
+TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
+{
+    const Command& add = Commands().back();
+    for (void (FrameList::*reorder)() : {&FrameList::Reverse, &FrameList::ClearSelection})
+        for (uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(seed);
+            const SetSpec set{"sorted", int(seed % 25), 30, true};
+            FrameList fast, slow;
+            Build(fast, set, seed);
+            Build(slow, set, seed);
+            (fast.*reorder)();
+            (slow.*reorder)();
+            fast.RotateBack(int(seed % 3));
+            slow.RotateBack(int(seed % 3));
+            add.Fast(fast, seed + 7);
+            add.OneAtATime(slow, seed + 7);
+            ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));
+        }
+}
+
+}  // namespace
