@@ -4,35 +4,59 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
-// The names side by side in one buffer: sorting a large set then reads one
-// block of memory instead of one string per row, scattered among the
-// frames' pixels. Compares as QString::compare does, case ignored.
+// The names side by side in one buffer, with their case folded once:
+// sorting a large set then reads one block of memory instead of one string
+// per row scattered among the frames' pixels, and compares plain numbers.
+// Orders exactly as QString::compare with case ignored, which folds each
+// character alike; a name holding a surrogate pair is compared by Qt.
 class NameKeys {
 public:
     template <class TextOf>
     NameKeys(size_t n, TextOf textOf)
     {
         FStart.reserve(n + 1);
+        FPlain.reserve(n);
         size_t total = 0;
         for (size_t i = 0; i < n; ++i)
             total += size_t(textOf(i).size());
-        FChars.reserve(total);
+        FText.reserve(total);
+        FFolded.reserve(total);
         FStart.push_back(0);
         for (size_t i = 0; i < n; ++i) {
             const QString& text = textOf(i);
-            FChars.insert(FChars.end(), text.utf16(), text.utf16() + text.size());
-            FStart.push_back(FChars.size());
+            bool plain = true;
+            for (QChar c : text) {
+                FText.push_back(c.unicode());
+                FFolded.push_back(char16_t(c.toCaseFolded().unicode()));
+                plain = plain && !c.isSurrogate();
+            }
+            FStart.push_back(FText.size());
+            FPlain.push_back(plain);
         }
     }
-    QStringView At(uint32_t i) const { return QStringView(FChars.data() + FStart[i], FStart[i + 1] - FStart[i]); }
-    bool Less(uint32_t a, uint32_t b) const { return At(a).compare(At(b), Qt::CaseInsensitive) < 0; }
+    bool Less(uint32_t a, uint32_t b) const
+    {
+        if (FPlain[a] && FPlain[b])
+            return View(FFolded, a).compare(View(FFolded, b)) < 0;
+        const std::u16string_view x = View(FText, a), y = View(FText, b);
+        return QStringView(x.data(), qsizetype(x.size())).compare(QStringView(y.data(), qsizetype(y.size())),
+                                                                   Qt::CaseInsensitive) < 0;
+    }
 
 private:
-    std::vector<char16_t> FChars;
+    std::u16string_view View(const std::vector<char16_t>& chars, uint32_t i) const
+    {
+        return std::u16string_view(chars.data() + FStart[i], FStart[i + 1] - FStart[i]);
+    }
+
+    std::vector<char16_t> FText;
+    std::vector<char16_t> FFolded;
     std::vector<size_t> FStart;
+    std::vector<bool> FPlain;
 };
 
 }  // namespace

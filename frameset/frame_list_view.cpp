@@ -144,6 +144,17 @@ void TFrameListView::Refresh()
     FSyncing = wasSyncing;
 }
 
+// A refresh sets the whole selection at once: one repaint of the rows
+// instead of working out the region of every selected stretch.
+void TFrameListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSyncing) {
+        viewport()->update();
+        return;
+    }
+    QListView::selectionChanged(selected, deselected);
+}
+
 void TFrameListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (FSyncing || !FList)

@@ -40,7 +40,11 @@ std::string Show(const std::vector<RowState>& rows)
 
 // Names with equal ones, letter case and characters beyond ASCII, so the
 // sorts must keep the order of equal names and fold case as the list does.
-const QStringList Alphabet = {"a", "A", "b2", "B1", "b1", "walk10", "Walk9", "\u00e9", "\u00c9", "z", "", "e"};
+const QStringList Alphabet = {"a",      "A",      "b2",     "B1",     "b1",          "walk10",
+                               "Walk9",  "\u00e9", "\u00c9", "z",      "",            "e",
+                               "\u00df", "ss",     "\u1e9e", "\u03a3", "\u03c2",       "\u03c3",
+                               "_",      "[",      "\u0130", "i",      "\U0001d400x", "\U0001d401",
+                               "\U00010400", "\U00010428", "\u2126", "\u03c9"};
 
 struct SetSpec {
     const char* Name;
