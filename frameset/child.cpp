@@ -257,6 +257,7 @@ void TChild::RenderTiledView()
     const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
                                crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
     for (int i = 0; !nothingToDraw && i < IDLB_Bitmaps.Count(); ++i) {
+        PrefetchPixels(i + PrefetchAhead);
         if (TXBitmap* frame = IDLB_Bitmaps.Frame(i)) {
             frame->Draw(false, i);
             if (outlineInTile)
@@ -302,6 +303,22 @@ void TChild::ClearUnwrittenCells(int64_t tw, int64_t th)
     if (n % k != 0)
         Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Image.Width(), Image.Height()},
                        Bitmap::White);
+}
+
+// After a sort or a drag the rows no longer follow the frames' places in
+// memory: asking for a coming frame's pixels early keeps the drawing from
+// waiting on each frame in turn. Small frames only; large ones stream.
+void TChild::PrefetchPixels(int row) const
+{
+    if (row >= IDLB_Bitmaps.Count())
+        return;
+    const TXBitmap* frame = IDLB_Bitmaps.Frame(row);
+    if (!frame || frame->Pixels().empty())
+        return;
+    const char* bytes = reinterpret_cast<const char*>(frame->Pixels().data());
+    const size_t size = std::min<size_t>(frame->Pixels().size() * sizeof(uint32_t), 4096);
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(bytes + at);
 }
 
 void TChild::ClearImage()

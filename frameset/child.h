@@ -163,6 +163,8 @@ private:
     // Before a rebuild into a picture of the same size: the background
     // goes only where no frame will write all of its cell.
     void ClearUnwrittenCells(int64_t tw, int64_t th);
+    static constexpr int PrefetchAhead = 12;
+    void PrefetchPixels(int row) const;
     void MarkModified();
     void RefreshAfterReorder();
     void FinishAdding(bool wasEmpty, int added);

@@ -27,6 +27,10 @@ public:
         FFolded.reserve(total);
         FStart.push_back(0);
         for (size_t i = 0; i < n; ++i) {
+            // Each name's characters lie somewhere of their own: ask for
+            // those a few rows ahead, so the waits for memory overlap.
+            if (i + Ahead < n)
+                __builtin_prefetch(textOf(i + Ahead).constData());
             const QString& text = textOf(i);
             bool plain = true;
             for (QChar c : text) {
@@ -48,6 +52,8 @@ public:
     }
 
 private:
+    static constexpr size_t Ahead = 16;
+
     std::u16string_view View(const std::vector<char16_t>& chars, uint32_t i) const
     {
         return std::u16string_view(chars.data() + FStart[i], FStart[i + 1] - FStart[i]);
