@@ -2,6 +2,7 @@
 // (single moves, deletes and sorted inserts): same rows, same frames, same
 // selection afterwards, on random sets and on the edge cases.
 #include "frameset/frame_list.h"
+#include "tests/frameset/single_row_commands.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -98,57 +99,19 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
         {"reverse", [](FrameList& l, uint32_t) { l.Reverse(); },
-         [](FrameList& l, uint32_t) {
-             for (int k = l.Count() - 1; k >= 1; --k)
-                 l.Move(0, k);
-         }},
+         [](FrameList& l, uint32_t) { single_row::Reverse(l); }},
         {"back one", [](FrameList& l, uint32_t) { l.RotateBack(l.Count() >= 2 ? 1 : 0); },
-         [](FrameList& l, uint32_t) {
-             if (l.Count() >= 2)
-                 l.Move(0, l.Count() - 1);
-         }},
+         [](FrameList& l, uint32_t) { single_row::Back(l, 1); }},
         {"forward one", [](FrameList& l, uint32_t) { l.RotateForward(l.Count() >= 2 ? 1 : 0); },
-         [](FrameList& l, uint32_t) {
-             if (l.Count() >= 2)
-                 l.Move(l.Count() - 1, 0);
-         }},
+         [](FrameList& l, uint32_t) { single_row::Forward(l, 1); }},
         {"back x", [](FrameList& l, uint32_t seed) { l.RotateBack(Steps(l, seed)); },
-         [](FrameList& l, uint32_t seed) {
-             for (int i = Steps(l, seed); i > 0; --i)
-                 l.Move(0, l.Count() - 1);
-         }},
+         [](FrameList& l, uint32_t seed) { single_row::Back(l, Steps(l, seed)); }},
         {"forward x", [](FrameList& l, uint32_t seed) { l.RotateForward(Steps(l, seed)); },
-         [](FrameList& l, uint32_t seed) {
-             for (int i = Steps(l, seed); i > 0; --i)
-                 l.Move(l.Count() - 1, 0);
-         }},
+         [](FrameList& l, uint32_t seed) { single_row::Forward(l, Steps(l, seed)); }},
         {"clear selection", [](FrameList& l, uint32_t) { l.ClearSelection(); },
-         [](FrameList& l, uint32_t) {
-             for (int i = 0; i < l.Count(); ++i)
-                 l.SetSelected(i, false);
-         }},
+         [](FrameList& l, uint32_t) { single_row::ClearSelection(l); }},
         {"sort on name", [](FrameList& l, uint32_t) { l.SortOnName(); },
-         [](FrameList& l, uint32_t) {
-             // Sorted mode re-adds every row by one sorted insert; a list
-             // already in sorted mode is left as it is.
-             if (!l.Sorted()) {
-                 FrameList sorted;
-                 sorted.SetSorted(true);
-                 while (l.Count() > 0) {
-                     QString text;
-                     std::unique_ptr<TXBitmap> frame = l.Take(0, &text);
-                     sorted.Add(text, std::move(frame));
-                 }
-                 while (sorted.Count() > 0) {
-                     QString text;
-                     std::unique_ptr<TXBitmap> frame = sorted.Take(0, &text);
-                     l.Insert(l.Count(), text, std::move(frame));
-                 }
-             }
-             l.SetSorted(false);
-             for (int i = 0; i < l.Count(); ++i)
-                 l.SetSelected(i, false);
-         }},
+         [](FrameList& l, uint32_t) { single_row::SortOnName(l); }},
         {"delete selected",
          [](FrameList& l, uint32_t) {
              // The selected rows come back in list order with their old index.
@@ -166,13 +129,7 @@ const std::vector<Command>& Commands()
              }
              EXPECT_EQ(next, taken.size());
          },
-         [](FrameList& l, uint32_t) {
-             for (int i = 0; i < l.Count();)
-                 if (l.Selected(i))
-                     l.Delete(i);
-                 else
-                     ++i;
-         }},
+         [](FrameList& l, uint32_t) { single_row::DeleteSelected(l); }},
         {"drag move",
          [](FrameList& l, uint32_t seed) {
              std::vector<QString> texts;

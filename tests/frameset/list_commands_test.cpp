@@ -7,6 +7,7 @@
 #include "frameset/frame_list_view.h"
 #include "frameset/nodlg.h"
 #include "tests/frameset/frame_fixtures.h"
+#include "tests/frameset/single_row_commands.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <functional>
+#include <random>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -595,3 +598,107 @@ TEST(ListDragCore, EveryTakenRowComesBackSelected)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- whole-list commands in the window
+
+// Each command through the window on sets of several tiled rows, the last
+// one partial: the same rows, frames and selection as the command done one
+// row at a time, the list view showing exactly that after one reset, and
+// the tiled view drawn from the new order with the empty cells white.
+TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
+{
+    const QStringList names = {"a", "A", "b2", "B1", "walk10", "Walk9", "\u00e9", "\u00c9", "z"};
+    struct Case {
+        const char* Name;
+        std::function<void(TChildWindow&, int steps)> Command;
+        std::function<void(FrameList&, int steps)> OneAtATime;
+    };
+    const Case cases[] = {
+        {"reverse", [](TChildWindow& w, int) { w.IDTB_ReverseClick(); },
+         [](FrameList& l, int) { single_row::Reverse(l); }},
+        {"back one", [](TChildWindow& w, int) { w.IDTB_BackOneClick(); },
+         [](FrameList& l, int) { single_row::Back(l, 1); }},
+        {"forward one", [](TChildWindow& w, int) { w.IDTB_ForwardOneClick(); },
+         [](FrameList& l, int) { single_row::Forward(l, 1); }},
+        {"back x", [](TChildWindow& w, int) { w.IDTB_BackXClick(); },
+         [](FrameList& l, int steps) { single_row::Back(l, steps); }},
+        {"forward x", [](TChildWindow& w, int) { w.IDTB_ForwardXClick(); },
+         [](FrameList& l, int steps) { single_row::Forward(l, steps); }},
+        {"clear selection", [](TChildWindow& w, int) { w.IDTB_ClearSelectionClick(); },
+         [](FrameList& l, int) { single_row::ClearSelection(l); }},
+        {"sort", [](TChildWindow& w, int) { w.IDTB_SortClick(); }, [](FrameList& l, int) { single_row::SortOnName(l); }},
+        {"delete", [](TChildWindow& w, int) { w.IDTB_DeleteClick(); },
+         [](FrameList& l, int) { single_row::DeleteSelected(l); }},
+        // Pressed on the first selected row (or row 0) before the count
+        // starts; the release over row steps, without hovering first.
+        {"drag", [](TChildWindow& w, int steps) { w.IDLB_BitmapsMouseUp(Qt::RightButton, steps); },
+         [](FrameList& l, int steps) {
+             int press = 0;
+             while (press < l.Count() - 1 && !l.Selected(press))
+                 ++press;
+             if (l.Count() > 0 && !l.Selected(press)) {
+                 single_row::ClearSelection(l);
+                 l.SetSelected(press, true);
+             }
+             single_row::Drop(l, steps);
+         }},
+    };
+    Env.ConfirmOnDelete = false;
+    for (const Case& c : cases)
+        for (int n : {0, 1, 7, 17, 24})
+            for (uint32_t seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << n << " frames, seed " << seed);
+                std::mt19937 random(seed * 31 + uint32_t(n));
+                QStringList picture;
+                for (int i = 0; i < n; ++i) {
+                    const int chance = seed == 1 ? 0 : seed == 2 ? 100 : 50;  // none, all, some
+                    picture << names[int(random() % uint32_t(names.size()))] + (int(random() % 100) < chance ? "*" : "");
+                }
+                SetRows(picture.join(' '));
+                const int steps = n > 0 ? int(random() % uint32_t(n)) : 0;
+                Answers.push_back({QString::number(steps)});
+
+                // The same rows with their own frames, for the one-at-a-time run.
+                FrameList slow;
+                for (int i = 0; i < List().Count(); ++i) {
+                    slow.Insert(i, List().Text(i), TXBitmap::CreateNamed(nullptr, List().Frame(i)->FName));
+                    slow.SetSelected(i, List().Selected(i));
+                }
+                c.OneAtATime(slow, steps);
+
+                if (QString(c.Name) == "drag") {
+                    int press = 0;
+                    while (press < List().Count() - 1 && !List().Selected(press))
+                        ++press;
+                    Window->IDLB_BitmapsMouseDown(Qt::RightButton, press);
+                }
+                int resets = 0;
+                const QMetaObject::Connection counting = QObject::connect(
+                    Window->IDLB_Bitmaps->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+                c.Command(*Window, steps);
+                QObject::disconnect(counting);
+                Answers.clear();
+
+                ASSERT_EQ(List().Count(), slow.Count());
+                for (int i = 0; i < slow.Count(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(List().Text(i), slow.Text(i));
+                    EXPECT_EQ(List().Frame(i)->FName, slow.Frame(i)->FName);
+                    EXPECT_EQ(List().Selected(i), slow.Selected(i));
+                    EXPECT_EQ(Window->IDLB_Bitmaps->selectionModel()->isRowSelected(i), slow.Selected(i));
+                }
+                EXPECT_EQ(ShownRows(), Rows());
+                EXPECT_LE(resets, 1);
+                EXPECT_EQ(Child().FFrameCount, List().Count());
+
+                // Tile i shows the frame of row i; the rest of the last row is white.
+                const Bitmap& image = Child().Image;
+                for (int i = 0; i < 7 * ((n + 6) / 7); ++i) {
+                    const int x = (i % 7) * 8 + 3, y = (i / 7) * 8 + 5;
+                    if (i < List().Count())
+                        EXPECT_EQ(image.Pixel(x, y), List().Frame(i)->Pixel(3, 5)) << "tile " << i;
+                    else if (x < image.Width() && y < image.Height())
+                        EXPECT_EQ(image.Pixel(x, y), Bitmap::White) << "tile " << i;
+                }
+            }
+}
