@@ -65,6 +65,87 @@ private:
     std::vector<bool> FPlain;
 };
 
+// Row numbers in list order, in blocks of a few hundred, for a list that
+// grows one insert at a time: finding the n-th row and inserting cost about
+// a block's length instead of the whole list's.
+class BlockedOrder {
+public:
+    explicit BlockedOrder(uint32_t n)
+    {
+        for (uint32_t first = 0; first < n || FBlocks.empty(); first += Block) {
+            std::vector<uint32_t>& block = FBlocks.emplace_back();
+            for (uint32_t k = first; k < std::min(n, first + Block); ++k)
+                block.push_back(k);
+        }
+        Recount();
+    }
+    size_t Size() const { return FStarts.back(); }
+    uint32_t At(size_t index) const
+    {
+        const size_t b = BlockOf(index);
+        return FBlocks[b][index - FStarts[b]];
+    }
+    // Where std::upper_bound over the rows in this order ends, probing the
+    // same rows in the same sequence.
+    template <class Less>
+    size_t UpperBound(uint32_t value, Less less) const
+    {
+        size_t first = 0, len = Size();
+        while (len > 0) {
+            const size_t half = len >> 1;
+            if (less(value, At(first + half))) {
+                len = half;
+            } else {
+                first += half + 1;
+                len -= half + 1;
+            }
+        }
+        return first;
+    }
+    void Insert(size_t index, uint32_t value)
+    {
+        const size_t b = index == Size() ? FBlocks.size() - 1 : BlockOf(index);
+        std::vector<uint32_t>& block = FBlocks[b];
+        block.insert(block.begin() + ptrdiff_t(index - FStarts[b]), value);
+        if (block.size() >= 2 * Block) {
+            std::vector<uint32_t> upper(block.begin() + Block, block.end());
+            block.resize(Block);
+            FBlocks.insert(FBlocks.begin() + ptrdiff_t(b) + 1, std::move(upper));
+            Recount();
+        } else {
+            for (size_t k = b + 1; k < FStarts.size(); ++k)
+                ++FStarts[k];
+        }
+    }
+    std::vector<uint32_t> Flat() const
+    {
+        std::vector<uint32_t> out;
+        out.reserve(Size());
+        for (const std::vector<uint32_t>& block : FBlocks)
+            out.insert(out.end(), block.begin(), block.end());
+        return out;
+    }
+
+private:
+    static constexpr uint32_t Block = 512;
+
+    // The block holding index: the last one starting at or before it.
+    size_t BlockOf(size_t index) const
+    {
+        return size_t(std::upper_bound(FStarts.begin(), FStarts.end() - 1, index) - FStarts.begin()) - 1;
+    }
+    void Recount()
+    {
+        FStarts.assign(1, 0);
+        for (const std::vector<uint32_t>& block : FBlocks)
+            FStarts.push_back(FStarts.back() + block.size());
+    }
+
+    std::vector<std::vector<uint32_t>> FBlocks;
+    // FStarts[b] is the index of block b's first row; the last entry is the size.
+    std::vector<size_t> FStarts;
+};
+
 }  // namespace
 
 void FrameList::Changed() const
@@ -173,10 +254,11 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
     } else {
         // Rows reordered since (reverse, rotate, drag): each Add puts its row
         // where a binary search over the rows of that moment ends. The same
-        // searches on row numbers: still one shift per row, but of numbers.
-        order.reserve(n0 + m);
+        // searches, on row numbers kept in blocks.
+        BlockedOrder blocked{uint32_t(n0)};
         for (uint32_t j : added)
-            order.insert(std::upper_bound(order.begin(), order.end(), j, less), j);
+            blocked.Insert(blocked.UpperBound(j, less), j);
+        order = blocked.Flat();
     }
     // From here on nothing allocates.
     for (uint32_t k : order) {

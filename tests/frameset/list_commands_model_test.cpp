@@ -228,6 +228,24 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
             add.OneAtATime(slow, seed + 7);
             ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));
         }
+    // Long enough that the row numbers fill many blocks and split them.
+    const SetSpec big{"big", 1500, 30, true};
+    FrameList fast, slow;
+    Build(fast, big, 99);
+    Build(slow, big, 99);
+    fast.Reverse();
+    slow.Reverse();
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    NewRows(texts, frames, 2500, 5);
+    std::vector<QString> slowTexts = texts;
+    std::vector<std::unique_ptr<TXBitmap>> slowFrames;
+    for (const auto& frame : frames)
+        slowFrames.push_back(TXBitmap::CreateNamed(nullptr, frame->FName));
+    fast.AddRows(texts, frames);
+    for (size_t i = 0; i < slowTexts.size(); ++i)
+        slow.Add(slowTexts[i], std::move(slowFrames[i]));
+    EXPECT_EQ(State(fast), State(slow));
 }
 
 }  // namespace
