@@ -39,8 +39,9 @@ public:
     int Add(const QString& text, std::unique_ptr<TXBitmap> frame);
     // Adds rows in their order, exactly as one Add per row would, moving
     // the texts and frames out of the vectors. Appends in one pass; in
-    // sorted mode a list in order takes them by one stable merge (n log n).
-    // Nothing is added on failure.
+    // sorted mode a list in order takes them by one stable merge (n log n),
+    // a list reordered since by the same binary searches on row numbers
+    // kept in blocks. Nothing is added on failure.
     void AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts unselected at index (0..Count), ignoring the sorted mode.
     void Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame);
