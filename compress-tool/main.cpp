@@ -1,4 +1,4 @@
-#include "frmmain.h"
+#include "zlib_window.h"
 #include "tool_command_line.h"
 #include "tool_dialogs.h"
 #include "tool_icon.h"

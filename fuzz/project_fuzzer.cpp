@@ -1,7 +1,7 @@
 // Project-file reader under fuzzing: whatever the bytes, reading either
 // fails with an Exception or gives a window whose frames match its count;
 // such a window saves and reads back to the same frames.
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/exception.h"
 #include "frameset/project_file.h"
 

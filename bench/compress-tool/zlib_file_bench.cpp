@@ -11,7 +11,7 @@
 //   zlib_file_bench --child MODE IN OUT    one operation alone, e.g. under /usr/bin/time -v;
 //                                          MODE: compress-file, decompress-file, compress-memory
 
-#include "clszlibwrapper.h"
+#include "zlib_wrapper.h"
 #include "mixed_data.h"
 
 #include <QByteArray>

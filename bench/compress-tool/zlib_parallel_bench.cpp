@@ -18,7 +18,7 @@
 //     file, level 1), verify (one uncompress call over OUT's stream must
 //     give IN's bytes)
 
-#include "clszlibwrapper.h"
+#include "zlib_wrapper.h"
 #include "mixed_data.h"
 
 #include <QByteArray>

@@ -5,9 +5,9 @@
 // the same run. Prints command / redraw (goal: at most 4), and against the
 // redraw of a fresh set in allocation order. Medians of several runs;
 // set-up between runs is not timed.
-#include "frameset/childwin.h"
-#include "frameset/frame_list_view.h"
-#include "frameset/nodlg.h"
+#include "frameset/ui/child_window.h"
+#include "frameset/ui/frame_list_view.h"
+#include "frameset/ui/steps_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // and reading a file of the same size raw, in the same run. Prints
 // save / raw write (plain, and atomic as a save writes), open / raw read and
 // save + open / raw write + read (goal: within 3).
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Renders 10,000 frames of 32 by 32 in each view mode, and copies the same
 // number of pixel bytes with memcpy in the same run as the baseline.
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 
 #include <benchmark/benchmark.h>
 #include "bench/support/ratio_reporter.h"

@@ -3,9 +3,9 @@
 // every earlier reader does), and its bytes must not depend on the number
 // of threads.
 
-#include "clszlibwrapper.h"
+#include "zlib_wrapper.h"
 #include "parallel_deflate.h"
-#include "test_files.h"
+#include "tests/support/test_files.h"
 #include "zlib_error.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // compression goes parallel, these tests hold them to the bytes that one
 // compress2 call over the whole file gives.
 
-#include "clszlibwrapper.h"
-#include "test_files.h"
+#include "zlib_wrapper.h"
+#include "tests/support/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

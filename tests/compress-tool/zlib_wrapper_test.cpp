@@ -1,5 +1,5 @@
-#include "clszlibwrapper.h"
-#include "test_files.h"
+#include "zlib_wrapper.h"
+#include "tests/support/test_files.h"
 #include "zlib_error.h"
 
 #include <QTemporaryDir>

@@ -5,12 +5,12 @@
 // still reported, and the new file is then whole.
 
 #include "atomic_target.h"
-#include "clszlibwrapper.h"
-#include "test_files.h"
+#include "zlib_wrapper.h"
+#include "tests/support/test_files.h"
 #include "zlib_error.h"
 
-#include "../support/faulty_disk.h"
-#include "../support/small_tmpfs.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/small_tmpfs.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

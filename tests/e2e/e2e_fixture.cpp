@@ -6,7 +6,7 @@
 // The sheet is read with Qt's own BMP reader, not with the program's.
 
 #include "frameset/bitmap.h"
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/child_host.h"
 #include "frameset/environment.h"
 

@@ -1,4 +1,4 @@
-#include "frame_fixtures.h"
+#include "tests/support/frame_fixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

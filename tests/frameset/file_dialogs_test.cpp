@@ -1,4 +1,4 @@
-#include "frameset/dialogs.h"
+#include "frameset/ui/dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "frameset/import_panel.h"
+#include "frameset/ui/import_panel.h"
 
-#include "frameset/child.h"
-#include "frameset/childwin.h"
+#include "frameset/frame_set.h"
+#include "frameset/ui/child_window.h"
 #include "frameset/exception.h"
 #include "tests/support/scripted_dialogs.h"
 

@@ -1,8 +1,8 @@
 #include "frameset/import.h"
 
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/exception.h"
-#include "tests/frameset/recording_host.h"
+#include "tests/support/recording_host.h"
 
 #include <QDir>
 #include <QFile>

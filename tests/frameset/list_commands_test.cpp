@@ -1,12 +1,12 @@
 // Back and Forward by a number of steps, the Number of steps dialog, and
 // moving the selected frames with the right mouse button.
 
-#include "frameset/childwin.h"
+#include "frameset/ui/child_window.h"
 #include "frameset/exception.h"
-#include "frameset/fonts.h"
-#include "frameset/frame_list_view.h"
-#include "frameset/nodlg.h"
-#include "tests/frameset/frame_fixtures.h"
+#include "frameset/ui/fonts.h"
+#include "frameset/ui/frame_list_view.h"
+#include "frameset/ui/steps_dialog.h"
+#include "tests/support/frame_fixtures.h"
 #include "tests/frameset/single_row_commands.h"
 #include "tests/support/scripted_dialogs.h"
 

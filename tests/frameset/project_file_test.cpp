@@ -1,6 +1,6 @@
 #include "frameset/project_file.h"
 
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/exception.h"
 
 #include <QBuffer>

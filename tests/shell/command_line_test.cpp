@@ -1,12 +1,12 @@
-#include "fake_main_window.h"
+#include "tests/support/fake_main_window.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
-#include "shell/command_line.h"
+#include "settings/command_line.h"
 #include "shell/file_commands.h"
 #include "shell/main_window.h"
-#include "shell/program_place.h"
+#include "settings/program_place.h"
 
-#include "../support/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>

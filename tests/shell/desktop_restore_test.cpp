@@ -1,8 +1,8 @@
-#include "frameset/child.h"
-#include "frameset/childwin.h"
-#include "frameset/xbitmap.h"
+#include "frameset/frame_set.h"
+#include "frameset/ui/child_window.h"
+#include "frameset/frame.h"
 #include "shell/desktop_file.h"
-#include "shell/hintsdlg.h"
+#include "shell/hints_dialog.h"
 #include "shell/main_window.h"
 #include "tests/support/scripted_dialogs.h"
 

@@ -2,7 +2,7 @@
 // program's own application object, so this file brings its own main();
 // the shared test main in quarn_test_main is then not linked in.
 
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/exception.h"
 #include "shell/application.h"
 #include "shell/main_window.h"

@@ -1,9 +1,9 @@
-#include "fake_main_window.h"
+#include "tests/support/fake_main_window.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
 #include "shell/file_commands.h"
 
-#include "../support/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "frameset/bitmap.h"
-#include "frameset/child.h"
-#include "shell/about.h"
-#include "shell/hintsdlg.h"
+#include "frameset/frame_set.h"
+#include "shell/about_box.h"
+#include "shell/hints_dialog.h"
 #include "shell/main_window.h"
 #include "tests/support/scripted_dialogs.h"
 

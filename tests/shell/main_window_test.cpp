@@ -1,10 +1,10 @@
-#include "frameset/child.h"
-#include "frameset/childwin.h"
-#include "frameset/progress.h"
+#include "frameset/frame_set.h"
+#include "frameset/ui/child_window.h"
+#include "frameset/ui/progress_dialog.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
+#include "shell/settings_dialog.h"
 #include "tests/support/scripted_dialogs.h"
-#include "toolbox/utoolbox.h"
+#include "toolbox/toolbox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "fake_main_window.h"
+#include "tests/support/fake_main_window.h"
 #include "frameset/bitmap.h"
-#include "shell/settings.h"
+#include "shell/settings_dialog.h"
 
 #include <QCheckBox>
 #include <QPushButton>

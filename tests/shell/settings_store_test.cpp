@@ -1,6 +1,6 @@
 #include "frameset/exception.h"
-#include "shell/ini_file.h"
-#include "shell/settings_store.h"
+#include "settings/ini_file.h"
+#include "settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>

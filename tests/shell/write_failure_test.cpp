@@ -4,18 +4,18 @@
 // modified. A failure after the rename (the folder's sync) is still
 // reported, and the new file is then whole.
 
-#include "fake_main_window.h"
+#include "tests/support/fake_main_window.h"
 #include "frameset/atomic_file.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
 #include "shell/desktop_file.h"
 #include "shell/file_commands.h"
 #include "shell/main_window.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
-#include "../support/faulty_disk.h"
-#include "../support/scripted_dialogs.h"
-#include "../support/small_tmpfs.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frameset/dialogs.h"
+#include "frameset/ui/dialogs.h"
 
 #include <QString>
 #include <QStringList>

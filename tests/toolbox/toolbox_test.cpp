@@ -1,6 +1,6 @@
-#include "toolbox/utoolbox.h"
+#include "toolbox/toolbox.h"
 
-#include "frameset/child.h"
+#include "frameset/frame_set.h"
 #include "frameset/environment.h"
 #include "frameset/utilities.h"
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "frameset/frame.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The one place that holds a frame set's frames: rows of (name, frame,
+// selected) in frame order. Moves are a delete plus an insert, so a moved
+// row comes back unselected while rows that stay keep their flag.
+class FrameList {
+public:
+    static constexpr int RowHeight = 15;
+
+    // A row taken out of the list, with the index it had before.
+    struct TakenRow {
+        int Index = 0;
+        QString Text;
+        std::unique_ptr<TXBitmap> Frame;
+    };
+
+    int Count() const { return int(FRows.size()); }
+    const QString& Text(int i) const { return FRows.at(size_t(i)).Text; }
+    TXBitmap* Frame(int i) const { return FRows.at(size_t(i)).Frame.get(); }
+    bool Selected(int i) const { return FRows.at(size_t(i)).Selected; }
+    void SetSelected(int i, bool on);
+    int SelCount() const;
+    void ClearSelection();
+
+    // Sorted mode: rows added go to their place by name, case ignored
+    // (after equal names). Switching it on re-sorts at once (stable) and
+    // clears the selection; switching it off keeps the order.
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool on);
+
+    // Appends, or in sorted mode inserts at the sorted place. Returns the row.
+    int Add(const QString& text, std::unique_ptr<TXBitmap> frame);
+    // Adds rows in their order, exactly as one Add per row would, moving
+    // the texts and frames out of the vectors. Appends in one pass; in
+    // sorted mode a list in order takes them by one stable merge (n log n),
+    // a list reordered since by the same binary searches on row numbers
+    // kept in blocks. Nothing is added on failure.
+    void AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // Inserts unselected at index (0..Count), ignoring the sorted mode.
+    void Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame);
+    // Deletes the row and frees its frame.
+    void Delete(int index);
+    // Removes the row and hands its frame (and text) to the caller.
+    std::unique_ptr<TXBitmap> Take(int index, QString* text = nullptr);
+    // Moves a row; it arrives unselected.
+    void Move(int from, int to);
+    // Moves the first k rows, in their order, to the end (RotateBack) or
+    // the last k rows to the front (RotateForward): k single moves in one
+    // pass. The moved rows arrive unselected; k is clamped to 0..Count.
+    void RotateBack(int k);
+    void RotateForward(int k);
+    // The rows in reverse order, as moving row 0 to index k for k from
+    // Count-1 down to 1: every row but the one that was last moved, so only
+    // that row can still be selected.
+    void Reverse();
+    // Sort on name: entering sorted mode and leaving it again. An unsorted
+    // list is sorted by name, case ignored, equal names keeping their
+    // order; a list already in sorted mode keeps its order. Afterwards the
+    // list is unsorted and no row is selected.
+    void SortOnName();
+    // Removes the selected rows in one pass and hands them over in list
+    // order, each with its index before the removal.
+    std::vector<TakenRow> RemoveSelected();
+    // Removes the selected rows and appends their texts and frames, in list
+    // order, to the two vectors (one pass). Nothing is removed on failure.
+    void TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // Inserts rows at index (clamped), in their order, all with the given
+    // selected flag, moving the texts and frames out of the vectors (one
+    // pass). Nothing is moved on failure.
+    void InsertRows(int index, std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames,
+                    bool selected);
+    void Clear();
+
+    // Row under client y, given the first visible row; -1 past the last row.
+    int ItemAtY(int y, int topIndex = 0) const;
+
+    // Called after every change of rows, order or selection; between
+    // BeginUpdate and EndUpdate once at the end instead.
+    std::function<void()> OnChanged;
+    void BeginUpdate() { ++FUpdateDepth; }
+    void EndUpdate();
+
+private:
+    struct Row {
+        QString Text;
+        std::unique_ptr<TXBitmap> Frame;
+        bool Selected = false;
+    };
+    int SortedPlace(const QString& text) const;
+    void Changed() const;
+
+    std::vector<Row> FRows;
+    bool FSorted = false;
+    int FUpdateDepth = 0;
+    mutable bool FChangedDuringUpdate = false;
+};

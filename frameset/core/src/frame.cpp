@@ -1,0 +1,75 @@
+#include "frameset/frame.h"
+
+#include "frameset/frame_set.h"
+#include "frameset/exception.h"
+#include "frameset/utilities.h"
+
+std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChild* child)
+{
+    auto frame = std::make_unique<TXBitmap>();
+    frame->FOwnerChild = child;
+    frame->LoadFromFile(fileName);
+    // A file 0 pixels wide or high gives no frame: the set would take no
+    // size from it, and a project holding it could not be read back.
+    if (frame->IsEmpty())
+        throw Exception(QStringLiteral("Bitmap image is not valid"));
+    QString name = ExtractFileName(fileName);
+    name.chop(4);  // "whatever they are": x.jpeg gives "x."
+    frame->FName = name;
+    return frame;
+}
+
+std::unique_ptr<TXBitmap> TXBitmap::CreateNamed(TChild* child, const QString& name)
+{
+    auto frame = std::make_unique<TXBitmap>();
+    frame->FOwnerChild = child;
+    frame->FName = name;
+    return frame;
+}
+
+void TXBitmap::Draw(bool animating, int index)
+{
+    TChild& w = *FOwnerChild;
+    TRect source{0, 0, Width(), Height()};
+    if (w.FViewMode == 1) {
+        if (w.FUseBorder) {
+            const int32_t b = w.FBorder;
+            source = TRect{b, b, Saturate(int64_t(Width()) - b), Saturate(int64_t(Height()) - b)};
+        } else {
+            source = w.GetCropRect();
+        }
+    }
+    TRect dest;
+    if (animating) {
+        dest = source;
+        FTileRect = source;
+    } else {
+        CalcTileRect(index);
+        dest = FTileRect;
+    }
+    w.Image.CopyRect(dest, *this, source);
+}
+
+void TXBitmap::CalcTileRect(int index)
+{
+    TChild& w = *FOwnerChild;
+    int64_t tw = Width();
+    int64_t th = Height();
+    if (w.FViewMode == 1) {
+        const TRect crop = w.GetCropRect();
+        tw = crop.Width();
+        th = crop.Height();
+    }
+    const int k = w.TilesPerRow();
+    const int64_t p = index % k;
+    const int64_t q = index / k;
+    FTileRect = TRect{Saturate(p * tw), Saturate(q * th), Saturate(p * tw + tw), Saturate(q * th + th)};
+}
+
+void TXBitmap::DrawOutline(const TRect& r)
+{
+    const int32_t L = FTileRect.Left;
+    const int32_t T = FTileRect.Top;
+    FOwnerChild->Image.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
+                                           Saturate(int64_t(L) + r.Right), Saturate(int64_t(T) + r.Bottom)});
+}

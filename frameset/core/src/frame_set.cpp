@@ -1,0 +1,544 @@
+#include "frameset/frame_set.h"
+
+#include "frameset/exception.h"
+#include "frameset/utilities.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+// Largest view image we build (pixels); beyond it a crop or layout value is
+// surely a typing slip, and allocating it would exhaust memory.
+constexpr int64_t MaxViewPixels = int64_t(1) << 28;
+}  // namespace
+
+// ---------------------------------------------------------------- TSelected
+
+void TSelected::Add(const QString& name, std::unique_ptr<TXBitmap> frame)
+{
+    Names.push_back(name);
+    Frames.push_back(std::move(frame));
+    ++Count;
+}
+
+void TSelected::Clear()
+{
+    Names.clear();
+    Frames.clear();
+    Count = 0;
+}
+
+// ---------------------------------------------------------------- TChild
+
+TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& caption)
+    : FHost(host), FEnvironment(environment)
+{
+    static const ChildHost kNoHost;
+    static const TEnvironment kDefaults;
+    if (!FHost)
+        FHost = const_cast<ChildHost*>(&kNoHost);
+    if (!FEnvironment)
+        FEnvironment = &kDefaults;
+
+    Image.SetSize(1, 1);
+    AnimationTimer.SetEnabled(false);
+    AnimationTimer.SetInterval(25);
+    AnimationTimer.OnTimer = [this] { AnimationTimerTimer(); };
+
+    IDLB_Bitmaps.SetSorted(FEnvironment->AutomaticSort);
+    FTitle = caption;
+    FFilePath = caption;
+    FSelected = std::make_unique<TSelected>();
+    FNames.clear();
+    SetCaption(caption);
+    FPlaceholder = -1;
+    FHasFileName = false;
+    FNoInRow = 7;
+    FBorder = 0;
+    FUseBorder = true;
+    FInterval = 25;
+    FLoop = true;
+    FCropX = 0;
+    FCropY = 0;
+    FCropWidth = 1;
+    FCropHeight = 1;
+    FHost->TransferData(false);
+}
+
+TChild::~TChild()
+{
+    AnimationTimer.OnTimer = nullptr;
+    AnimationTimer.SetEnabled(false);
+    IDLB_Bitmaps.OnChanged = nullptr;
+}
+
+void TChild::SetCaption(const QString& caption)
+{
+    FCaption = caption;
+    FHost->CaptionChanged(this);
+}
+
+void TChild::NotifyImage() { FHost->ImageChanged(this); }
+
+void TChild::AddBitmapFiles(const QStringList& fileNames)
+{
+    const bool wasEmpty = FFrameCount == 0;
+    // The frames are loaded first and go into the list together: in sorted
+    // mode one merge instead of one sorted insert per frame.
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    texts.reserve(size_t(fileNames.size()));
+    frames.reserve(size_t(fileNames.size()));
+    {
+        // A file that fails ends the command, but the frames loaded before it
+        // stay: each is complete, and the set stays consistent.
+        FHost->ProgressStart("Loading... Please wait!", int(fileNames.size()));
+        const auto closeProgress = qScopeGuard([this] { FHost->ProgressFinish(); });
+        try {
+            for (const QString& name : fileNames) {
+                std::unique_ptr<TXBitmap> frame = TXBitmap::CreateFromFile(name, this);
+                texts.push_back(frame->FName);
+                frames.push_back(std::move(frame));
+                FHost->ProgressStep();
+            }
+        } catch (...) {
+            if (!frames.empty()) {
+                IDLB_Bitmaps.AddRows(texts, frames);
+                FinishAdding(wasEmpty, int(texts.size()));
+            }
+            throw;
+        }
+    }
+    IDLB_Bitmaps.AddRows(texts, frames);
+    FinishAdding(wasEmpty, int(texts.size()));
+}
+
+void TChild::FinishAdding(bool wasEmpty, int added)
+{
+    if (wasEmpty && IDLB_Bitmaps.Count() > 0) {
+        FFrameWidth = IDLB_Bitmaps.Frame(0)->Width();
+        FFrameHeight = IDLB_Bitmaps.Frame(0)->Height();
+    }
+    FFrameCount += added;
+    FModified = true;
+    FHost->UpdateMenuItems(this);
+    UpdateButtons();
+    FHost->TransferData(true);
+    RenderView();
+}
+
+std::vector<FrameList::TakenRow> TChild::DeleteSelected()
+{
+    bool timerWasEnabled = AnimationTimer.Enabled();
+    AnimationTimer.SetEnabled(false);
+    const auto restoreTimer = qScopeGuard([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
+
+    std::vector<FrameList::TakenRow> removed = IDLB_Bitmaps.RemoveSelected();
+    FFrameCount -= int32_t(removed.size());
+    // The next tick must never show a frame that is gone: an empty set
+    // ends the animation, otherwise it goes on within the remaining frames.
+    if (FAnimating) {
+        if (FFrameCount <= 0) {
+            FAnimating = false;
+            FAnimIndex = 0;
+            timerWasEnabled = false;
+        } else {
+            FAnimIndex %= FFrameCount;
+        }
+    }
+    RenderView();
+    FHost->UpdateMenuItems(this);
+    UpdateButtons();
+    return removed;
+}
+
+void TChild::UpdateButtons()
+{
+    const bool several = FFrameCount > 1;
+    const bool selection = IDLB_Bitmaps.SelCount() > 0;
+    Buttons.Sort = Buttons.Reverse = Buttons.BackOne = Buttons.BackX = several;
+    Buttons.ForwardX = Buttons.ForwardOne = several;
+    Buttons.Delete = Buttons.ClearSelection = selection;
+    FHost->ButtonsChanged(this);
+}
+
+void TChild::SetFileName(const QString& path)
+{
+    FFilePath = ChangeFileExt(path, ".qrn");
+    FTitle = NameWithoutExt(FFilePath);
+    FHasFileName = true;
+    SetCaption(FEnvironment->DisplayFullPath ? FFilePath : FTitle);
+}
+
+// ---------------------------------------------------------------- view
+
+TRect TChild::GetCropRect()
+{
+    // Typed values may lie anywhere in the 32-bit range: saturate, never wrap.
+    if (FUseBorder)
+        FCropRect = TRect{FBorder, FBorder, Saturate(int64_t(FFrameWidth) - FBorder),
+                          Saturate(int64_t(FFrameHeight) - FBorder)};
+    else
+        FCropRect = TRect{FCropX, FCropY, Saturate(int64_t(FCropX) + FCropWidth), Saturate(int64_t(FCropY) + FCropHeight)};
+    return FCropRect;
+}
+
+void TChild::RenderView()
+{
+    if (FAnimating) {
+        // The animation shows one frame-sized picture, also after a save or
+        // an export has drawn the tiled view into it.
+        ShowAnimationView();
+        AnimationTimer.SetInterval(FInterval);
+        return;
+    }
+    RenderTiledView();
+}
+
+void TChild::ShowAnimationView()
+{
+    Image.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));  // white
+    NotifyImage();
+}
+
+void TChild::RestoreViewMode(uint8_t mode, bool render) noexcept
+{
+    FViewMode = mode;
+    if (!render)
+        return;
+    try {
+        RenderView();
+    } catch (...) {
+        // The mode cannot be shown (its view would be too large, say): the
+        // window keeps the picture it has, as after choosing that mode.
+        // What the command wrote or reported stands.
+    }
+}
+
+void TChild::RenderTiledView()
+{
+    const TRect crop = GetCropRect();
+    int64_t tw = FFrameWidth;
+    int64_t th = FFrameHeight;
+    if (FViewMode == 1) {
+        tw = crop.Width();
+        th = crop.Height();
+    }
+    const int64_t n = FFrameCount;
+    const int64_t k = TilesPerRow();
+    int64_t height = n > 0 ? th * ((n - 1) / k + 1) : 1;
+    int64_t width = n >= k ? tw * k : n > 0 ? tw * n : 1;
+    // A crop of no area leaves nothing to show: a white pixel stands for it.
+    const bool nothingToDraw = width <= 0 || height <= 0;
+    if (nothingToDraw)
+        width = height = 1;
+    if (width > MaxViewPixels || height > MaxViewPixels || width * height > MaxViewPixels)
+        throw Exception(QString("A view of %1 by %2 pixels is too large").arg(width).arg(height));
+
+    // When every frame has the set's size (or the view is cropped), each
+    // tile overwrites all of its own cell and nothing else.
+    bool uniform = n > 0 && tw > 0 && th > 0;
+    for (int i = 0; uniform && FViewMode != 1 && i < IDLB_Bitmaps.Count(); ++i) {
+        const TXBitmap* frame = IDLB_Bitmaps.Frame(i);
+        uniform = frame && frame->Width() == FFrameWidth && frame->Height() == FFrameHeight;
+    }
+    // A view that keeps its size is cleared only where no frame writes its
+    // whole cell, which equals a clear of the whole image: every other
+    // pixel is drawn again, in the same order.
+    if (!nothingToDraw && Image.Width() == width && Image.Height() == height) {
+        ClearUnwrittenCells(tw, th);
+    } else {
+        Image.SetSize(int(width), int(height));  // clears to the background
+    }
+
+    // An outline inside its own tile can be drawn while the tile is still in
+    // the cache: no later tile covers it. Outlines reaching outside their
+    // tile are drawn after all tiles, so none is covered by a neighbour.
+    const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
+                               crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
+    for (int i = 0; !nothingToDraw && i < IDLB_Bitmaps.Count(); ++i) {
+        PrefetchPixels(i + PrefetchAhead);
+        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i)) {
+            frame->Draw(false, i);
+            if (outlineInTile)
+                frame->DrawOutline(crop);
+        }
+    }
+    if (FViewMode == 2 && !outlineInTile && !nothingToDraw)
+        DrawCropOutlines(true, false);
+    else
+        NotifyImage();
+}
+
+bool TChild::WritesWholeCell(int row, int64_t tw, int64_t th) const
+{
+    const TXBitmap* frame = row < IDLB_Bitmaps.Count() ? IDLB_Bitmaps.Frame(row) : nullptr;
+    if (!frame || frame->IsEmpty())
+        return false;  // a missing row, a drag's placeholder or an empty frame
+    if (FViewMode == 1) {
+        // Its part (scaled when of another size) fills the tile, unless the
+        // border leaves nothing of this frame. The explicit crop rectangle
+        // has the tile's size.
+        if (!FUseBorder)
+            return true;
+        const int32_t b = FBorder;
+        return !TRect{b, b, Saturate(int64_t(frame->Width()) - b), Saturate(int64_t(frame->Height()) - b)}.IsEmpty();
+    }
+    // Uncropped, a frame is placed by its own size: only the set's size
+    // lands exactly on its cell.
+    return frame->Width() == tw && frame->Height() == th;
+}
+
+void TChild::ClearUnwrittenCells(int64_t tw, int64_t th)
+{
+    const int64_t n = FFrameCount;
+    const int64_t k = TilesPerRow();
+    for (int64_t i = 0; i < n; ++i) {
+        if (!WritesWholeCell(int(i), tw, th)) {
+            const int64_t x = i % k * tw, y = i / k * th;
+            Image.FillRect(TRect{Saturate(x), Saturate(y), Saturate(x + tw), Saturate(y + th)}, Bitmap::White);
+        }
+    }
+    // The empty cells of the last row.
+    if (n % k != 0)
+        Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Image.Width(), Image.Height()},
+                       Bitmap::White);
+}
+
+// After a sort or a drag the rows no longer follow the frames' places in
+// memory: asking for a coming frame's pixels early keeps the drawing from
+// waiting on each frame in turn. Small frames only; large ones stream.
+void TChild::PrefetchPixels(int row) const
+{
+    if (row >= IDLB_Bitmaps.Count())
+        return;
+    const TXBitmap* frame = IDLB_Bitmaps.Frame(row);
+    if (!frame || frame->Pixels().empty())
+        return;
+    const char* bytes = reinterpret_cast<const char*>(frame->Pixels().data());
+    const size_t size = std::min<size_t>(frame->Pixels().size() * sizeof(uint32_t), 4096);
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
+void TChild::ClearImage()
+{
+    Image.FillRect(TRect{0, 0, Image.Width(), Image.Height()}, Bitmap::White);
+    NotifyImage();
+}
+
+void TChild::SetViewMode(uint8_t mode)
+{
+    if (mode == FViewMode)
+        return;
+    if (FViewMode == 1 || mode == 1) {
+        FViewMode = mode;
+        RenderView();
+    } else {
+        FViewMode = mode;
+        if (!FAnimating)  // the animation view carries no outlines
+            DrawCropOutlines(true, false);
+    }
+}
+
+void TChild::DrawCropOutlines(bool refresh, bool useLast)
+{
+    const TRect r = useLast ? FCropRect : GetCropRect();
+    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
+        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i))
+            frame->DrawOutline(r);
+    }
+    if (refresh)
+        NotifyImage();
+}
+
+void TChild::ExportImage(const QString& path)
+{
+    // The file holds the cropped tiled view without outlines, whatever the
+    // window shows (the animation included); the window shows its own mode
+    // again afterwards, also when writing fails.
+    if (FDragging)
+        DragCancel();  // a drag's placeholder row is no frame
+    const uint8_t oldMode = FViewMode;
+    const auto restore = qScopeGuard([&] { RestoreViewMode(oldMode, true); });
+    FViewMode = 1;
+    RenderTiledView();
+    Image.SaveToFile(path);
+}
+
+// ---------------------------------------------------------------- animation
+
+void TChild::SetInterval(int value)
+{
+    AnimationTimer.SetInterval(value);
+    FInterval = value;
+}
+
+void TChild::SetAnimating(bool on)
+{
+    if (on == FAnimating)
+        return;
+    if (on && FFrameCount <= 0)
+        return;  // nothing to play
+    FAnimating = on;
+    if (on) {
+        ShowAnimationView();
+        AnimationTimer.SetInterval(FInterval);
+        AnimationTimer.SetEnabled(true);
+    } else {
+        AnimationTimer.SetEnabled(false);
+        FAnimIndex = 0;
+        RenderView();
+    }
+}
+
+void TChild::AnimationTimerTimer()
+{
+    const int count = std::min<int>(FFrameCount, IDLB_Bitmaps.Count());
+    if (count <= 0) {
+        SetAnimating(false);
+        return;
+    }
+    if (FAnimIndex < 0 || FAnimIndex >= count)
+        FAnimIndex = 0;
+    if (!FEnvironment->AnimateFullSequence) {
+        // Skip selected frames; when all are selected, a full lap brings the
+        // index back where it was and nothing is drawn.
+        for (int steps = 0; IDLB_Bitmaps.Selected(FAnimIndex); ++steps) {
+            if (steps >= count)
+                return;
+            FAnimIndex = (FAnimIndex + 1) % count;
+        }
+    }
+    if (TXBitmap* frame = IDLB_Bitmaps.Frame(FAnimIndex))
+        frame->Draw(true, FAnimIndex);
+    NotifyImage();
+    FAnimIndex = (FAnimIndex + 1) % count;
+}
+
+// ---------------------------------------------------------------- moving frames with the right button
+
+void TChild::DeselectAll() { IDLB_Bitmaps.ClearSelection(); }
+
+void TChild::TakeSelected(int32_t target)
+{
+    // As walking the rows and counting down for every taken row above the
+    // target, in one pass.
+    FDropIndex = target;
+    for (int i = 0; i < target && i < IDLB_Bitmaps.Count(); ++i)
+        if (IDLB_Bitmaps.Selected(i))
+            --FDropIndex;
+    FSelected->Clear();
+    IDLB_Bitmaps.TakeSelected(FSelected->Names, FSelected->Frames);
+    FSelected->Count = uint16_t(FSelected->Frames.size());
+}
+
+// Puts the held rows back at FDropIndex in their order, selected, and lets
+// go of them. On failure they stay held.
+void TChild::PutBackSelected()
+{
+    // Count is 16-bit; the lists know how many there are.
+    IDLB_Bitmaps.InsertRows(FDropIndex, FSelected->Names, FSelected->Frames, true);
+    FSelected->Clear();
+}
+
+// The placeholder is the one row without a frame. It is looked for by that
+// when the list changed under the drag, so no frame is ever deleted here.
+// Returns the row it stood in, -1 for none.
+int TChild::RemovePlaceholder()
+{
+    if (FPlaceholder < 0)
+        return -1;
+    int at = FPlaceholder;
+    if (at >= IDLB_Bitmaps.Count() || IDLB_Bitmaps.Frame(at)) {
+        at = -1;
+        for (int i = 0; i < IDLB_Bitmaps.Count() && at < 0; ++i)
+            if (!IDLB_Bitmaps.Frame(i))
+                at = i;
+    }
+    FPlaceholder = -1;
+    if (at >= 0)
+        IDLB_Bitmaps.Delete(at);
+    return at;
+}
+
+bool TChild::DragPress(int32_t row)
+{
+    // A drag whose release never came leaves its placeholder: clear it,
+    // and take this press as a fresh start only when the rows are intact.
+    if (FPlaceholder >= 0) {
+        RemovePlaceholder();
+        FDragging = false;
+        return false;
+    }
+    if (FAnimating || row < 0 || row >= IDLB_Bitmaps.Count())
+        return false;
+    if (!IDLB_Bitmaps.Selected(row)) {
+        IDLB_Bitmaps.BeginUpdate();
+        DeselectAll();
+        IDLB_Bitmaps.SetSelected(row, true);
+        IDLB_Bitmaps.EndUpdate();
+        // Delete and Clear Selection follow the new selection at once.
+        UpdateButtons();
+    }
+    FDragging = true;
+    return true;
+}
+
+void TChild::DragMove(int32_t row)
+{
+    if (!FDragging)
+        return;
+    if (row < 0 || row >= IDLB_Bitmaps.Count()) {
+        RemovePlaceholder();
+        return;
+    }
+    if (IDLB_Bitmaps.Selected(row) || row == FPlaceholder)
+        return;
+    IDLB_Bitmaps.BeginUpdate();
+    const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
+    const int old = RemovePlaceholder();
+    // Above the hovered row, which moved up one when the old placeholder
+    // stood above it.
+    const int at = old >= 0 && old < row ? row - 1 : row;
+    IDLB_Bitmaps.Insert(at, QString(), nullptr);
+    FPlaceholder = at;
+}
+
+void TChild::DragDrop(int32_t row)
+{
+    if (!FDragging)
+        return;
+    try {
+        IDLB_Bitmaps.BeginUpdate();
+        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
+        // The row is the one hovered with the placeholder still in the list.
+        RemovePlaceholder();
+        TakeSelected(row);
+        if (row < 0)
+            FDropIndex = IDLB_Bitmaps.Count();
+        PutBackSelected();
+    } catch (...) {
+        // Frames still held go back at the end rather than out of the set.
+        try {
+            RemovePlaceholder();
+            FDropIndex = IDLB_Bitmaps.Count();
+            PutBackSelected();
+        } catch (...) {
+        }
+        FDragging = false;
+        try {
+            RenderView();
+        } catch (...) {
+        }
+        throw;
+    }
+    FDragging = false;
+    RenderView();
+}
+
+void TChild::DragCancel()
+{
+    RemovePlaceholder();
+    FDragging = false;
+}

@@ -1,0 +1,402 @@
+#include "frameset/project_file.h"
+
+#include "frameset/atomic_file.h"
+#include "frameset/bmp_codec.h"
+#include "frameset/frame_set.h"
+#include "frameset/exception.h"
+#include "frameset/utilities.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const uint8_t kVersion[6] = {0x82, 0, 0, 0, 0, 0};  // 2.0 as a 6-byte real
+
+// The record's lengths are 32-bit, so a project never comes near this;
+// a larger file is read no further. A pipe or device has no size to check
+// first, and gets a smaller limit.
+constexpr qint64 MaxFileBytes = qint64(1) << 31;
+constexpr qint64 MaxSequentialBytes = qint64(256) << 20;
+
+// ------------------------------------------------------------ names
+
+// Windows-1252 0x80..0x9F; the five unassigned bytes keep their C1 code.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeCp1252(const uint8_t* data, size_t size)
+{
+    QString text(qsizetype(size), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(char16_t(b));
+    }
+    return text;
+}
+
+QString DecodeNameText(const uint8_t* data, size_t size)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp1252(data, size);
+}
+
+// ------------------------------------------------------------ checks
+
+[[noreturn]] void Damaged(const QString& message) { throw Exception(message); }
+
+// Size of the tiled view of the file's frames; FrameCount > 0.
+void CheckLayout(const TProjectFile& f, int64_t* width, int64_t* height)
+{
+    const int64_t n = f.FrameCount;
+    const int64_t k = f.NoInRow;
+    const int64_t w = int64_t(f.FrameWidth) * std::min(n, k);
+    const int64_t h = int64_t(f.FrameHeight) * ((n - 1) / k + 1);
+    if (w > MaxProjectViewPixels || h > MaxProjectViewPixels || w * h > MaxProjectViewPixels)
+        Damaged(QString("A view of %1 by %2 pixels is too large").arg(w).arg(h));
+    *width = w;
+    *height = h;
+}
+
+void CheckHeader(const TProjectFile& f)
+{
+    if (f.FrameCount < 0 || f.FrameCount > MaxProjectFrames)
+        Damaged(QString("Invalid number of frames (%1)").arg(f.FrameCount));
+    if (f.NoInRow < 1)
+        Damaged(QString("Invalid number of frames per row (%1)").arg(f.NoInRow));
+    const bool sizeValid = (f.FrameCount > 0 ? f.FrameWidth > 0 && f.FrameHeight > 0
+                                             : f.FrameWidth >= 0 && f.FrameHeight >= 0) &&
+                           f.FrameWidth <= MaxProjectViewPixels && f.FrameHeight <= MaxProjectViewPixels;
+    if (!sizeValid)
+        Damaged(QString("Invalid frame size (%1 by %2)").arg(f.FrameWidth).arg(f.FrameHeight));
+    // No pixel count comes near these; within them the crop arithmetic
+    // (frame size minus twice the border, tile plus rectangle) stays
+    // within 32 bits.
+    for (int32_t v : {f.Border, f.CropX, f.CropY, f.CropWidth, f.CropHeight}) {
+        if (v < -MaxProjectViewPixels || v > MaxProjectViewPixels)
+            Damaged("Invalid crop settings");
+    }
+    if (f.FrameCount > 0) {
+        int64_t w = 0, h = 0;
+        CheckLayout(f, &w, &h);
+    }
+}
+
+void CheckImage(const TProjectFile& f)
+{
+    if (f.FrameCount == 0)
+        return;
+    int64_t w = 0, h = 0;
+    CheckLayout(f, &w, &h);
+    const Bitmap& image = f.Record.Picture;
+    if (!f.Record.HasPicture || image.Width() < w || image.Height() < h)
+        Damaged(QString("The stored image of %1 by %2 pixels cannot hold %3 frames of %4 by %5")
+                    .arg(f.Record.HasPicture ? image.Width() : 0)
+                    .arg(f.Record.HasPicture ? image.Height() : 0)
+                    .arg(f.FrameCount)
+                    .arg(f.FrameWidth)
+                    .arg(f.FrameHeight));
+}
+
+// ------------------------------------------------------------ writing
+
+void Write(QIODevice& out, const char* data, size_t size)
+{
+    if (size == 0)
+        return;
+    if (out.write(data, qint64(size)) != qint64(size))
+        throw Exception("Stream write error");
+}
+
+QByteArray ReadWholeFile(QFile& file)
+{
+    if (!file.isSequential()) {
+        const qint64 size = file.size();
+        if (size > MaxFileBytes)
+            throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 got = file.read(bytes.data() + done, size - done);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done != size)
+            throw Exception("Stream read error");
+        return bytes;
+    }
+    QByteArray bytes = file.read(MaxSequentialBytes + 1);
+    if (bytes.size() > MaxSequentialBytes)
+        throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
+    return bytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names
+
+QByteArray EncodeNameLines(const QStringList& names)
+{
+    QByteArray out;
+    for (QString name : names) {
+        // A name may come from a file name holding a line break; written
+        // as is it would shift every later name by a line.
+        for (QChar& c : name) {
+            if (c == u'\r' || c == u'\n' || c == QChar(0))
+                c = u' ';
+        }
+        out.append(name.toUtf8());
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+QStringList DecodeNameLines(const uint8_t* data, size_t size)
+{
+    const void* zero = size ? std::memchr(data, 0, size) : nullptr;
+    if (zero)
+        size = size_t(static_cast<const uint8_t*>(zero) - data);
+    const QString text = DecodeNameText(data, size);
+    QStringList lines;
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    while (p < end) {
+        const QChar* start = p;
+        while (p < end && *p != u'\r' && *p != u'\n')
+            ++p;
+        lines << QString(start, p - start);
+        if (p < end && *p == u'\r')
+            ++p;
+        if (p < end && *p == u'\n')
+            ++p;
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------- reading
+
+TProjectFile ReadProjectFile(const uint8_t* data, size_t size)
+{
+    ByteReader in(data, size);
+    TProjectFile f;
+    if (DecodeReal48(in.ReadBytes(6)) == 2.0) {
+        f.CurrentLayout = true;
+        f.Border = in.ReadInt32();
+        f.UseBorder = in.ReadByte() != 0;
+        f.CropX = in.ReadInt32();
+        f.CropY = in.ReadInt32();
+        f.CropWidth = in.ReadInt32();
+        f.CropHeight = in.ReadInt32();
+        f.Interval = in.ReadInt32();
+        f.Loop = in.ReadByte() != 0;
+    } else {
+        // Older layout: no version, settings or crop; they keep the
+        // window's values.
+        f.CurrentLayout = false;
+        in.Seek(0);
+    }
+    f.FrameCount = in.ReadInt32();
+    f.FrameWidth = in.ReadInt32();
+    f.FrameHeight = in.ReadInt32();
+    f.NoInRow = in.ReadInt32();
+    f.RowCount = in.ReadInt32();
+    CheckHeader(f);  // before the image is decoded: cheap checks first
+
+    f.Record = ReadViewRecord(in);
+    CheckImage(f);
+    f.Names = DecodeNameLines(data + in.Position(), in.Remaining());
+    return f;
+}
+
+TProjectFile ReadProjectFile(const QByteArray& bytes)
+{
+    return ReadProjectFile(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+void LoadProject(TChild& child, const QString& path, TProjectFile file)
+{
+    child.SetFileName(path);
+    if (file.CurrentLayout) {
+        child.FBorder = file.Border;
+        child.FUseBorder = file.UseBorder;
+        // The timer takes the interval when the animation starts.
+        child.FInterval = file.Interval;
+        child.FLoop = file.Loop;
+    }
+    // Loading is meant for a new window; any frames it had would leave
+    // FFrameCount short of the rows.
+    child.IDLB_Bitmaps.Clear();
+    child.FFrameCount = file.FrameCount;
+    child.FFrameWidth = file.FrameWidth;
+    child.FFrameHeight = file.FrameHeight;
+    child.FNoInRow = file.NoInRow;
+    child.FRowCount = file.RowCount;
+    // The stored image becomes the view image; the record's Left and Top
+    // are not applied, so the loaded view starts unscrolled.
+    child.Image = file.Record.HasPicture ? std::move(file.Record.Picture) : Bitmap(1, 1);
+    child.FNames = std::move(file.Names);
+    child.SliceImage(0, 0);
+    child.RenderView();
+    if (file.CurrentLayout) {
+        child.FCropX = file.CropX;
+        child.FCropY = file.CropY;
+        child.FCropWidth = file.CropWidth;
+        child.FCropHeight = file.CropHeight;
+    }
+    child.Host()->TransferData(false);
+}
+
+// ---------------------------------------------------------------- writing
+
+void WriteProjectFile(const ByteSink& out, const TChild& child, int32_t left, int32_t top)
+{
+    QByteArray header;
+    header.reserve(52);
+    header.append(reinterpret_cast<const char*>(kVersion), 6);
+    AppendInt32(header, child.FBorder);
+    header.append(char(child.FUseBorder ? 1 : 0));
+    AppendInt32(header, child.FCropX);
+    AppendInt32(header, child.FCropY);
+    AppendInt32(header, child.FCropWidth);
+    AppendInt32(header, child.FCropHeight);
+    AppendInt32(header, child.FInterval);
+    header.append(char(child.FLoop ? 1 : 0));
+    AppendInt32(header, child.FFrameCount);
+    AppendInt32(header, child.FFrameWidth);
+    AppendInt32(header, child.FFrameHeight);
+    // The frames per row the image was laid out with (never below 1).
+    AppendInt32(header, child.TilesPerRow());
+    AppendInt32(header, child.FRowCount);
+
+    out(header.constData(), size_t(header.size()));
+    const auto put = [&](const QByteArray& bytes) { out(bytes.constData(), size_t(bytes.size())); };
+    put(ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(), size_t(EncodedBmpSize(child.Image))));
+    WriteBmp(child.Image, [&](const uint8_t* data, size_t size) { out(reinterpret_cast<const char*>(data), size); });
+    put(ViewRecordTail());
+    put(EncodeNameLines(child.FNames));
+}
+
+void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t top)
+{
+    WriteProjectFile([&](const char* data, size_t size) { Write(out, data, size); }, child, left, top);
+}
+
+// ---------------------------------------------------------------- TChild
+
+void TChild::Save() { SaveToFile(FFilePath); }
+
+void TChild::SaveToFile(const QString& path)
+{
+    if (FDragging)
+        DragCancel();  // a drag's placeholder row is no frame
+    // The file holds the uncropped tiled view without outlines, whatever
+    // the window shows (the animation included); the window shows its own
+    // mode again afterwards, also when the save fails.
+    const uint8_t oldMode = FViewMode;
+    // In uncropped mode outside the animation the image already is the
+    // view. A restore that fails leaves the file written and the save good.
+    auto restore = [&]() noexcept { RestoreViewMode(oldMode, oldMode != 0 || FAnimating); };
+    try {
+        FViewMode = 0;
+        RenderTiledView();
+        SetFileName(path);
+        const int rows = std::min(FFrameCount, IDLB_Bitmaps.Count());
+        FNames.clear();
+        for (int i = 0; i < rows; ++i)
+            FNames << IDLB_Bitmaps.Text(i);
+        FRowCount = (FFrameCount - 1) / TilesPerRow() + 1;
+
+        // Left and Top of the view control: minus the scroll position.
+        auto place = [](int scroll) {
+            return int32_t(std::clamp<int64_t>(-int64_t(scroll), std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
+        };
+        const int32_t left = place(Host()->ScrollX(this));
+        const int32_t top = place(Host()->ScrollY(this));
+
+        // A failed save keeps the previous file.
+        TAtomicFile file(path, QString("Cannot create file %1").arg(path), QStringLiteral("Stream write error"));
+        WriteProjectFile([&](const char* data, size_t size) { file.Write(data, size); }, *this, left, top);
+        file.Commit();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TChild::LoadFromFile(const QString& path)
+{
+    // Everything is read and checked before the window changes, so a file
+    // that fails leaves the window as it was (also without its name).
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QString("Cannot open file %1").arg(path));
+    const QByteArray bytes = ReadWholeFile(file);
+    file.close();
+    LoadProject(*this, path, ReadProjectFile(bytes));
+}
+
+void TChild::SliceImage(int x0, int y0)
+{
+    const int32_t n = FFrameCount;
+    if (n <= 0)
+        return;
+    if (FNoInRow < 1)
+        throw Exception(QString("Invalid number of frames per row (%1)").arg(FNoInRow));
+    const int32_t fw = std::max(FFrameWidth, 0);
+    const int32_t fh = std::max(FFrameHeight, 0);
+    const int64_t framePixels = int64_t(fw) * fh;
+    if (framePixels > MaxProjectViewPixels || framePixels * n > MaxProjectViewPixels)
+        throw Exception(QString("%1 frames of %2 by %3 pixels are too large").arg(n).arg(fw).arg(fh));
+
+    // All frames are cut before any is added, so a failure leaves the
+    // list as it was.
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    frames.reserve(size_t(std::min(n, MaxProjectFrames)));
+    for (int32_t i = 0; i < n; ++i) {
+        QString name;
+        if (FImportPending)
+            name = FTitle + "-" + ZeroPadded(i, 3);
+        else if (i < FNames.size())
+            name = FNames.at(i);
+        else  // the file had fewer names than frames
+            name = FTitle + "-" + ZeroPadded(i, 3);
+
+        std::unique_ptr<TXBitmap> frame = TXBitmap::CreateNamed(this, name);
+        // The tile's part inside the image; what lies outside (a tiled
+        // import may reach past the edge) is background. Each pixel is
+        // written once: this runs for every frame of a project.
+        const int64_t x = int64_t(x0) + int64_t(i % FNoInRow) * fw;
+        const int64_t y = int64_t(y0) + int64_t(i / FNoInRow) * fh;
+        const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, Image.Width());
+        const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, Image.Height());
+        static_cast<Bitmap&>(*frame) = Bitmap::FromRows(fw, fh, [&](int row, uint32_t* out) {
+            const int64_t sy = y + row;
+            if (left >= right || sy < top || sy >= bottom) {
+                std::fill(out, out + fw, Bitmap::White);
+                return;
+            }
+            std::fill(out, out + (left - x), Bitmap::White);
+            std::memcpy(out + (left - x), Image.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
+            std::fill(out + (right - x), out + fw, Bitmap::White);
+        });
+        frames.push_back(std::move(frame));
+    }
+
+    std::vector<QString> names;
+    names.reserve(frames.size());
+    for (const std::unique_ptr<TXBitmap>& frame : frames)
+        names.push_back(frame->FName);
+    IDLB_Bitmaps.AddRows(names, frames);
+}

@@ -1,0 +1,297 @@
+#include "frameset/ui/frame_list_view.h"
+#include "frameset/ui/fonts.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Every row exactly FrameList::RowHeight high, whatever the font says.
+class TRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(FrameList::RowHeight);
+        return size;
+    }
+
+    // The style fills the current row of a focused view as if it were
+    // selected. A current row that is not selected gets only a dotted
+    // outline, so nothing looks selected that is not, and the keyboard's
+    // place still shows.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool outlineOnly = (option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected);
+        if (!outlineOnly) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void TFrameListModel::SetList(const FrameList* list)
+{
+    beginResetModel();
+    FList = list;
+    endResetModel();
+}
+
+void TFrameListModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TFrameListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !FList)
+        return 0;
+    return FList->Count();
+}
+
+QVariant TFrameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!FList || !index.isValid() || index.row() >= FList->Count())
+        return {};
+    if (role == Qt::DisplayRole)
+        return FList->Text(index.row());
+    return {};
+}
+
+TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new TFrameListModel(this))
+{
+    setObjectName("IDLB_Bitmaps");
+    QFont font = ComicFont();
+    font.setPointSize(8);
+    setFont(font);
+    setItemDelegate(new TRowDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setModel(FModel);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameListView::SelectionChanged);
+}
+
+TFrameListView::~TFrameListView() { SetList(nullptr); }
+
+void TFrameListView::SetList(FrameList* list)
+{
+    if (FList)
+        FList->OnChanged = FPreviousOnChanged;
+    FPreviousOnChanged = nullptr;
+    FList = list;
+    FModel->SetList(list);
+    if (FList) {
+        FPreviousOnChanged = FList->OnChanged;
+        FList->OnChanged = [this] {
+            if (FPreviousOnChanged)
+                FPreviousOnChanged();
+            // A change written back from this view is already on screen;
+            // resetting now would break the click that made it.
+            if (!FSyncing)
+                Refresh();
+        };
+        Refresh();
+    }
+}
+
+void TFrameListView::Refresh()
+{
+    const bool wasSyncing = FSyncing;
+    FSyncing = true;
+    const int scroll = verticalScrollBar()->value();
+    const int current = currentIndex().row();
+    FModel->Reset();
+    // Lay the rows out now, so the scroll range is right before the old
+    // position goes back.
+    executeDelayedItemsLayout();
+    if (FList) {
+        QItemSelection selection;
+        const int n = FList->Count();
+        for (int i = 0; i < n;) {
+            if (!FList->Selected(i)) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < n && FList->Selected(j + 1))
+                ++j;
+            selection.select(FModel->index(i), FModel->index(j));
+            i = j + 1;
+        }
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (current >= 0 && current < n)
+            selectionModel()->setCurrentIndex(FModel->index(current), QItemSelectionModel::NoUpdate);
+    }
+    verticalScrollBar()->setValue(scroll);
+    FSyncing = wasSyncing;
+}
+
+// A refresh sets the whole selection at once: one repaint of the rows
+// instead of working out the region of every selected stretch.
+void TFrameListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSyncing) {
+        viewport()->update();
+        return;
+    }
+    QListView::selectionChanged(selected, deselected);
+}
+
+void TFrameListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (FSyncing || !FList)
+        return;
+    FSyncing = true;
+    FList->BeginUpdate();
+    for (const QItemSelectionRange& range : deselected)
+        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
+            FList->SetSelected(i, false);
+    for (const QItemSelectionRange& range : selected)
+        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
+            FList->SetSelected(i, true);
+    FList->EndUpdate();
+    FSyncing = false;
+    if (OnUserSelection)
+        OnUserSelection();
+}
+
+void TFrameListView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys would change the rows being carried (Delete, selection keys).
+    if (FRightHeld) {
+        event->accept();
+        return;
+    }
+    // Every Delete key counts: the keypad's comes with KeypadModifier, and
+    // Shift+Delete is still Delete to the user.
+    if (event->key() == Qt::Key_Delete) {
+        if (OnDeleteKey)
+            OnDeleteKey();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+int TFrameListView::RowAt(QPoint pos) const
+{
+    if (!FList || !viewport()->rect().contains(pos))
+        return -1;
+    // Any x inside the viewport belongs to the row at that height.
+    const QModelIndex index = indexAt(QPoint(0, pos.y()));
+    return index.isValid() && index.row() < FList->Count() ? index.row() : -1;
+}
+
+void TFrameListView::SetDragCursor(bool on)
+{
+    if (on)
+        viewport()->setCursor(Qt::DragMoveCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+// The right button belongs to moving frames, not to selecting them.
+void TFrameListView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        FRightHeld = true;
+        event->accept();
+        if (OnMouseDown)
+            OnMouseDown(Qt::RightButton, RowAt(pos));
+        return;
+    }
+    if (FRightHeld) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+    if (OnMouseDown)
+        OnMouseDown(event->button(), RowAt(pos));
+}
+
+void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (!FRightHeld)
+            return;
+        FRightHeld = false;
+        if (OnMouseUp)
+            OnMouseUp(Qt::RightButton, RowAt(pos));
+        return;
+    }
+    if (FRightHeld) {
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+    if (OnMouseUp)
+        OnMouseUp(event->button(), RowAt(pos));
+}
+
+void TFrameListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->buttons() & Qt::RightButton) {
+        event->accept();
+        if (FRightHeld && OnMouseMove)
+            OnMouseMove(event->buttons(), RowAt(pos));
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+    if (OnMouseMove)
+        OnMouseMove(event->buttons(), RowAt(pos));
+}
+
+// A quick second right press is a press like any other.
+void TFrameListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton || FRightHeld) {
+        mousePressEvent(event);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void TFrameListView::LoseMouse()
+{
+    if (!FRightHeld)
+        return;
+    FRightHeld = false;
+    // Unbound from its list (its window is going), the view reports nothing.
+    if (FList && OnMouseLost)
+        OnMouseLost();
+}
+
+void TFrameListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        LoseMouse();
+    QListView::changeEvent(event);
+}
+
+void TFrameListView::hideEvent(QHideEvent* event)
+{
+    LoseMouse();
+    QListView::hideEvent(event);
+}

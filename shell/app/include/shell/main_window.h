@@ -1,0 +1,220 @@
+#pragma once
+
+#include "frameset/ui/child_window_owner.h"
+#include "frameset/environment.h"
+#include "shell/main_window_services.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class Bitmap;
+class QMenu;
+class QToolBar;
+class TAboutBox;
+class TChildWindow;
+class TFileCommands;
+class TProgressDlg;
+class TSettingsDlg;
+class TToolBox;
+
+// The main window: a multiple-document frame that hosts the frame-set
+// windows, with the main menu, tool bar and status bar. It owns no part of
+// a frame set; its commands act on the active child (FActiveChild).
+class TMainForm : public QMainWindow, public MainWindowServices, public ChildWindowOwner {
+    Q_OBJECT
+public:
+    // settingsFile: the settings file read now and written when the window
+    // is destroyed; empty keeps the defaults and writes nothing (tests).
+    explicit TMainForm(const QString& settingsFile = QString(), QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The other windows, created once at start-up (none of them owned).
+    void SetAboutBox(TAboutBox* about) { FAboutBox = about; }
+    void SetToolBox(TToolBox* toolbox);
+    void SetProgressDlg(TProgressDlg* progress) { FProgressDlg = progress; }
+    void SetSettingsDlg(TSettingsDlg* settings) { FSettingsDlg = settings; }
+    // The hints dialog: shown at the first showing when "Show hints at
+    // start up" is on and by Help, "Hints..."; it takes the focus when the
+    // main window is activated without children.
+    void SetHintDlg(QWidget* hints) { FHintDlg = hints; }
+    // Where the desktop file and the screenshot lie: the running program's
+    // folder unless another one is set (tests).
+    void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
+    TFileCommands& FileCommands() { return *FFileCommands; }
+    // Files named on the command line: opened when the window is first
+    // shown, after the desktop file.
+    void SetStartFiles(const QStringList& files) { FStartFiles = files; }
+
+    // --- MainWindowServices
+    TChild* CreateChild(const QString& caption) override;
+    void CloseChild(TChild* child) override;
+    std::vector<TChild*> Children() const override;
+    TChild* ActiveChild() const override { return FActiveChild; }
+    void SetActiveChild(TChild* child) override { FActiveChild = child; }
+    void UpdateMenuItems() override;
+    TEnvironment& Environment() override { return FEnvironment; }
+    QString ProgramFolder() const override;
+    // Forwarded to the child's window (TChildWindow::ShowImportDialog).
+    void ShowImportDialog(TChild* child) override;
+
+    // --- ChildWindowOwner
+    void UpdateMenuItems(TChild*) override { UpdateMenuItems(); }
+    void TransferData(bool apply) override;
+    void ProgressStart(const QString& label, int maximum) override;
+    void ProgressStep() override;
+    void ProgressFinish() override;
+    void SaveChild(TChildWindow* window) override;
+    void ChildActivated(TChildWindow* window) override;
+    void ChildDestroyed(TChildWindow* window) override;
+    void SetImportDir(const QString& folder) override { FEnvironment.ImportDir = folder; }
+
+    // The window of a frame set in this main window, or null.
+    TChildWindow* WindowOf(const TChild* child) const;
+    QMdiSubWindow* FrameOf(const TChild* child) const;
+    QMdiArea* MdiArea() const { return FMdiArea; }
+    // The text of a status bar panel (0 to 4).
+    QString PanelText(int panel) const;
+    // Top-level menus of the menu bar as shown, in order.
+    std::vector<QMenu*> MenuBarMenus() const;
+
+    // --- commands that are not file commands
+    void IDMB_CascadeClick();
+    void IDMB_TileHClick();
+    void IDMB_TileVClick();
+    void IDMB_ArrangeClick();
+    void IDMB_MinimizeClick();
+    void IDTB_ToolboxClick();
+    void IDTB_AboutClick();
+    void IDTB_AnimateClick();
+    void IDMB_ExitClick();
+    void IDMI_EnvironmentOptionsClick();
+    void IDMI_HelpClick();
+    void IDMI_HintsClick();
+
+    // --- the desktop file "Quarn.dsk" in the program's folder
+    // Reopens the recorded windows when "Save desktop on exit" is on; an
+    // error ends the restoring and is shown in the default error box.
+    void RestoreDesktop();
+    // Records the windows that have a file name, the window active longest
+    // ago first. Throws when the file cannot be written.
+    void WriteDesktop();
+
+    // --- "Get form image": "ScreenShot.bmp" in the program's folder
+    void asdfClick();        // starts FormTimer
+    void FormTimerTimer();   // takes and saves the picture
+    // The client area below the menu bar with its tool bar and status bar;
+    // the frame-set windows are left out.
+    Bitmap FormImage();
+    QTimer* FormTimer;
+
+    // --- menus and their items
+    QMenu* IDMI_File;
+    QAction* IDMB_New;
+    QAction* IDMB_Open;
+    QAction* IDMB_Add;
+    QAction* IDMB_Save;
+    QAction* IDMB_SaveAs;
+    QAction* IDMB_SaveAll;
+    QAction* IDMI_Import;
+    QAction* IDMB_Export;
+    QAction* IDMB_Exit;
+    QAction* asdf;
+    QMenu* Window1;
+    QAction* IDMB_Cascade;
+    QAction* IDMB_TileV;
+    QAction* IDMB_TileH;
+    QAction* IDMB_Arrange;
+    QAction* IDMB_Minimize;
+    QMenu* MenuItem4;
+    QAction* IDMI_Toolbox;
+    QAction* IDMI_EnvironmentOptions;
+    QMenu* MenuItem3;
+    QAction* IDMI_Help;
+    QAction* IDMI_Hints;
+    QAction* IDMB_About;
+
+    // --- tool bar
+    QToolBar* ToolBar1;
+    QAction* ToolButton1;
+    QAction* IDTB_Open;
+    QAction* IDTB_Add;
+    QAction* IDTB_Save;
+    QAction* IDTB_Animate;
+    QAction* IDTB_Toolbox;
+    QAction* IDTB_About;
+
+signals:
+    // Every child has closed and the main window has closed: the program ends.
+    void ShutdownComplete();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void showEvent(QShowEvent* event) override;    // FormShow
+    void changeEvent(QEvent* event) override;      // FormActivate
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct ChildEntry {
+        QPointer<QMdiSubWindow> Frame;
+        TChildWindow* Window;
+    };
+    friend class TChildFrame;
+
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ConnectFileCommands();
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    void SubWindowActivated(QMdiSubWindow* frame);
+    void FrameClosed(QMdiSubWindow* frame);
+    void Forget(TChildWindow* window);
+    TChildWindow* ActiveChildWindow() const;
+    const ChildEntry* Find(const QMdiSubWindow* frame) const;
+    const ChildEntry* Find(const TChildWindow* window) const;
+    void MoveToFront(TChildWindow* window);
+    void MergeChildMenu(TChildWindow* window);
+    void FillWindowList();
+    void Tile(Qt::Orientation orientation);
+    // A frame's position and size as it stands when neither minimized nor
+    // maximized.
+    static QRect RestoredGeometry(const QMdiSubWindow* frame);
+
+    QMdiArea* FMdiArea;
+    QLabel* FPanels[5];
+    TEnvironment FEnvironment;
+    QString FSettingsFile;
+    std::unique_ptr<TFileCommands> FFileCommands;
+
+    TChild* FActiveChild = nullptr;
+    // Most recent activation first; a new child is last until activated.
+    std::vector<ChildEntry> FChildOrder;
+    QPointer<QMenu> FMergedMenu;
+    std::vector<QAction*> FWindowListActions;
+
+    TAboutBox* FAboutBox = nullptr;
+    TToolBox* FToolBox = nullptr;
+    TProgressDlg* FProgressDlg = nullptr;
+    TSettingsDlg* FSettingsDlg = nullptr;
+    QPointer<QWidget> FHintDlg;
+    QString FProgramFolder;
+    QStringList FStartFiles;
+
+    bool FShown = false;
+    bool FConstructingChild = false;
+    bool FFillPending = false;
+    bool FDestroying = false;
+};

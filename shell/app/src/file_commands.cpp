@@ -1,0 +1,251 @@
+#include "shell/file_commands.h"
+
+#include "frameset/frame_set.h"
+#include "frameset/ui/dialogs.h"
+#include "frameset/utilities.h"
+#include "shell/main_window_services.h"
+
+#include <algorithm>
+
+const char* const TFileCommands::MessageTitle = "Quarn 2.0";
+
+namespace {
+
+const QString ProjectExt = QStringLiteral(".qrn");
+const QString BitmapExt = QStringLiteral(".bmp");
+
+TFileDialogOptions AddDlg(const TEnvironment& env)
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Add Bitmaps");
+    o.Filter = QStringLiteral("Bitmap files (*.bmp)");
+    o.DefaultExt = QStringLiteral("bmp");
+    o.InitialDir = env.AddDir;
+    o.MultiSelect = true;
+    o.MustExist = true;
+    return o;
+}
+
+TFileDialogOptions OpenDlg(const TEnvironment& env)
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Open");
+    o.Filter = QStringLiteral("Quarn files (*.qrn)");
+    o.DefaultExt = QStringLiteral("qrn");
+    o.InitialDir = env.QuarnDir;
+    o.MultiSelect = true;
+    o.MustExist = false;
+    return o;
+}
+
+TFileDialogOptions SaveDialog(const TEnvironment& env, const QString& fileName)
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Save");
+    o.Filter = QStringLiteral("Quarn project files (*.qrn)");
+    o.DefaultExt = QStringLiteral("qrn");
+    o.InitialDir = env.QuarnDir;
+    o.FileName = fileName;
+    return o;
+}
+
+TFileDialogOptions ExportDlg(const TEnvironment& env, const QString& fileName)
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Export Image");
+    o.Filter = QStringLiteral("Bitmap (*.bmp)");
+    o.DefaultExt = QStringLiteral("bmp");
+    o.InitialDir = env.ExportDir;
+    o.FileName = fileName;
+    return o;
+}
+
+}  // namespace
+
+bool HasExtension(const QString& path, const QString& ext)
+{
+    return ExtractFileExt(path) == ext;
+}
+
+TFileCommands::TFileCommands(MainWindowServices& services) : FServices(services) {}
+
+void TFileCommands::ShowError(const QString& text) const
+{
+    Dialogs::Current().MessageDlg(QString::fromLatin1(MessageTitle), text, TMsgDlgType::Error);
+}
+
+QString TFileCommands::NextNonameCaption() const
+{
+    return QStringLiteral("NONAME") + QString::number(FServices.Children().size() + 1);
+}
+
+void TFileCommands::IDMB_NewClick()
+{
+    TChild* child = FServices.CreateChild(NextNonameCaption());
+    child->FHasFileName = false;
+    // Cancelling the Add dialog leaves the new window open and empty.
+    if (FServices.Environment().AutomaticLoadOnNew)
+        AddTo(child);
+}
+
+void TFileCommands::IDMB_OpenClick()
+{
+    QStringList files;
+    if (!Dialogs::Current().OpenFileNames(OpenDlg(FServices.Environment()), files))
+        return;
+    OpenFiles(files);
+}
+
+void TFileCommands::OpenFiles(const QStringList& files)
+{
+    bool unknown = false;
+    for (const QString& path : files) {
+        if (!HasExtension(path, ProjectExt)) {
+            unknown = true;
+            continue;
+        }
+        const QString name = ExtractFileName(path);
+        TChild* child = FServices.CreateChild(name.left(name.size() - 4));
+        // A failing load leaves this window open and ends the list here.
+        child->LoadFromFile(path);
+        child->FModified = false;
+        FServices.UpdateMenuItems();
+    }
+    if (unknown)
+        ShowError(QStringLiteral("Some files had unknown file extensions."));
+}
+
+void TFileCommands::OpenCommandLine(const QStringList& files)
+{
+    QStringList pictures;
+    for (const QString& path : files)
+        if (!HasExtension(path, ProjectExt))
+            pictures << path;
+    bool picturesAdded = false;
+    for (const QString& path : files) {
+        if (HasExtension(path, ProjectExt)) {
+            OpenFiles({path});
+        } else if (!picturesAdded) {
+            picturesAdded = true;
+            AddToNewWindow(pictures);
+        }
+    }
+}
+
+void TFileCommands::IDTB_AddClick()
+{
+    if (TChild* child = FServices.ActiveChild())
+        AddTo(child);
+}
+
+void TFileCommands::AddTo(TChild* child)
+{
+    TEnvironment& env = FServices.Environment();
+    QStringList files;
+    if (!Dialogs::Current().OpenFileNames(AddDlg(env), files) || files.isEmpty())
+        return;
+    env.AddDir = ExtractFilePath(files.front());
+    child->AddBitmapFiles(files);
+    child->FModified = true;
+    FServices.UpdateMenuItems();
+    child->RenderView();
+}
+
+void TFileCommands::IDMB_SaveClick()
+{
+    if (TChild* child = FServices.ActiveChild())
+        SaveChild(child);
+}
+
+void TFileCommands::SaveChild(TChild* child)
+{
+    if (!child->FHasFileName) {
+        SaveChildAs(child);
+        return;
+    }
+    child->Save();
+    child->FModified = false;
+    FServices.UpdateMenuItems();
+}
+
+void TFileCommands::IDMB_SaveAsClick()
+{
+    if (TChild* child = FServices.ActiveChild())
+        SaveChildAs(child);
+}
+
+void TFileCommands::SaveChildAs(TChild* child)
+{
+    TEnvironment& env = FServices.Environment();
+    QString path;
+    if (!Dialogs::Current().SaveFileName(SaveDialog(env, child->FTitle), path))
+        return;
+    // The folder is remembered even when the name is refused below.
+    env.QuarnDir = ExtractFilePath(path);
+    if (!HasExtension(path, ProjectExt)) {
+        ShowError(QStringLiteral("Unknown file extension."));
+        return;
+    }
+    child->SaveToFile(path);
+    child->FHasFileName = true;
+    child->FModified = false;
+    FServices.UpdateMenuItems();
+}
+
+void TFileCommands::IDMB_SaveAllClick()
+{
+    // Saving runs UpdateMenuItems, which moves FActiveChild back to the
+    // active window, so each child is pointed at again before its turn.
+    const std::vector<TChild*> children = FServices.Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        FServices.SetActiveChild(*it);
+        if ((*it)->FModified)
+            SaveChild(*it);
+    }
+}
+
+void TFileCommands::IDMI_ImportClick()
+{
+    TChild* child = FServices.CreateChild(NextNonameCaption());
+    FServices.ShowImportDialog(child);
+    FServices.UpdateMenuItems();
+}
+
+void TFileCommands::IDMB_ExportClick()
+{
+    TChild* child = FServices.ActiveChild();
+    if (!child)
+        return;
+    TEnvironment& env = FServices.Environment();
+    QString path;
+    if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->FTitle + BitmapExt), path))
+        return;
+    if (!HasExtension(path, BitmapExt)) {
+        ShowError(QStringLiteral("Unknown file extension."));
+        return;
+    }
+    env.ExportDir = ExtractFilePath(path);
+    child->ExportImage(path);
+    FServices.UpdateMenuItems();
+}
+
+void TFileCommands::FilesDropped(const QStringList& reported)
+{
+    QStringList files = reported;
+    std::reverse(files.begin(), files.end());
+    if (files.isEmpty())
+        return;
+    if (HasExtension(files.front(), ProjectExt)) {
+        OpenFiles(files);
+        return;
+    }
+    AddToNewWindow(files);
+}
+
+void TFileCommands::AddToNewWindow(const QStringList& files)
+{
+    TChild* child = FServices.CreateChild(NextNonameCaption());
+    child->AddBitmapFiles(files);
+    child->RenderView();
+    FServices.UpdateMenuItems();
+}

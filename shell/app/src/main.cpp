@@ -1,0 +1,82 @@
+// Quarn: start-up. The windows are made once, in a fixed order, and live
+// until the program ends; all but the main window start hidden.
+
+#include "frameset/ui/dialogs.h"
+#include "frameset/ui/steps_dialog.h"
+#include "frameset/ui/progress_dialog.h"
+#include "shell/about_box.h"
+#include "shell/application.h"
+#include "settings/command_line.h"
+#include "shell/hints_dialog.h"
+#include "shell/main_window.h"
+#include "shell/settings_dialog.h"
+#include "settings/settings_store.h"
+#include "toolbox/crop_dialog.h"
+#include "settings/program_place.h"
+#include "toolbox/toolbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Read before QApplication, which needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.Action != TCommandLine::TAction::Run) {
+        std::fputs(commandLine.Message.toLocal8Bit().constData(),
+                   commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout);
+        return commandLine.ExitCode();
+    }
+    QStringList startFiles;
+    for (const QString& file : commandLine.Files)
+        startFiles << QFileInfo(file).absoluteFilePath();
+
+    TApplication app(argc, argv);  // application title "Quarn 2.0"
+    // An installed copy keeps its own files in the user's data folder,
+    // which a fresh account does not have yet.
+    const TProgramPlace place = RunningProgramPlace();
+    if (place.Installed)
+        QDir().mkpath(place.DataFolder);
+    // The main window decides when the program ends (a child answered
+    // Cancel keeps it running), not the last window to close.
+    app.setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    Dialogs::SetCurrent(&dialogs);
+
+    int result = 0;
+    {
+        TMainForm mainForm(DefaultSettingsFileName());
+        dialogs.SetParent(&mainForm);
+
+        auto* aboutBox = new TAboutBox(&mainForm);
+        mainForm.SetAboutBox(aboutBox);
+        auto* toolBox = new TToolBox(&mainForm);
+        mainForm.SetToolBox(toolBox);
+        // The toolbox's "Outline..." runs the one crop outline dialog.
+        auto* cropForm = new TCropForm(&mainForm);
+        toolBox->SetOutlineCropRect(
+            [cropForm](TChild& child, TRect& rect) { return OutlineCropRect(*cropForm, child, rect); });
+        // The one Number of steps dialog of Back X and Forward X.
+        new TNoForm(&mainForm);
+        auto* hintDlg = new THintDlg(mainForm.Environment(), &mainForm);
+        mainForm.SetHintDlg(hintDlg);
+        auto* settingsDlg = new TSettingsDlg(mainForm.Environment(), &mainForm);
+        mainForm.SetSettingsDlg(settingsDlg);
+        auto* progressDlg = new TProgressDlg(&mainForm);
+        mainForm.SetProgressDlg(progressDlg);
+
+        QObject::connect(&mainForm, &TMainForm::ShutdownComplete, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        mainForm.SetStartFiles(startFiles);
+        mainForm.showMaximized();
+        result = app.exec();
+        dialogs.SetParent(nullptr);
+    }
+    Dialogs::SetCurrent(nullptr);
+    return result;
+}

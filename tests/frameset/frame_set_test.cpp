@@ -1,0 +1,248 @@
+#include "tests/support/frame_fixtures.h"
+#include "tests/support/recording_host.h"
+
+#include "frameset/exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class ChildModel : public ::testing::Test {
+protected:
+    // Writes a w by h BMP named `name` into the test folder, every pixel `colour`.
+    QString WriteBmp(const QString& name, int w, int h, uint32_t colour = 0xFF336699)
+    {
+        Bitmap b(w, h, colour);
+        const QString path = dir.filePath(name);
+        b.SaveToFile(path);
+        return path;
+    }
+    QStringList Rows(const TChild& c)
+    {
+        QStringList out;
+        for (int i = 0; i < c.IDLB_Bitmaps.Count(); ++i)
+            out << c.IDLB_Bitmaps.Text(i);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    RecordingHost host;
+    TEnvironment env;
+};
+}  // namespace
+
+TEST_F(ChildModel, NewWindowDefaults)
+{
+    TChild c(&host, &env, "NONAME1");
+    EXPECT_EQ(c.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(c.FFrameCount, 0);
+    EXPECT_EQ(c.FNoInRow, 7);
+    EXPECT_TRUE(c.FUseBorder);
+    EXPECT_EQ(c.FBorder, 0);
+    EXPECT_EQ((TRect{c.FCropX, c.FCropY, c.FCropWidth, c.FCropHeight}), (TRect{0, 0, 1, 1}));
+    EXPECT_EQ(c.FInterval, 25);
+    EXPECT_TRUE(c.FLoop);
+    EXPECT_EQ(c.FViewMode, 0);
+    EXPECT_FALSE(c.FModified);
+    EXPECT_FALSE(c.FHasFileName);
+    EXPECT_EQ(c.FPlaceholder, -1);
+    EXPECT_EQ(c.FTitle, "NONAME1");
+    EXPECT_EQ(c.FFilePath, "NONAME1");
+    EXPECT_EQ(c.Caption(), "NONAME1");
+    EXPECT_FALSE(c.AnimationTimer.Enabled());
+    EXPECT_EQ(c.AnimationTimer.Interval(), 25);
+    EXPECT_EQ(host.Calls.last(), "Fill");  // the toolbox fills itself last
+}
+
+TEST_F(ChildModel, FrameSizeComesFromRowZeroSortedOrNot)
+{
+    const QString b = WriteBmp("b.bmp", 16, 16);
+    const QString a = WriteBmp("a.bmp", 32, 32);
+    for (bool sorted : {true, false}) {
+        env.AutomaticSort = sorted;
+        TChild c(&host, &env, "x");
+        c.AddBitmapFiles({b, a});
+        EXPECT_EQ(Rows(c), sorted ? QStringList({"a", "b"}) : QStringList({"b", "a"}));
+        EXPECT_EQ(c.FFrameWidth, sorted ? 32 : 16);
+        EXPECT_EQ(c.FFrameCount, 2);
+        EXPECT_TRUE(c.FModified);
+    }
+}
+
+TEST_F(ChildModel, AddingNeverChangesTheSizeOfANonEmptySetDeletingAllKeepsIt)
+{
+    TChild c(&host, &env, "x");
+    c.AddBitmapFiles({WriteBmp("s.bmp", 16, 16)});
+    c.AddBitmapFiles({WriteBmp("l.bmp", 40, 30)});
+    EXPECT_EQ(c.FFrameWidth, 16);
+    EXPECT_EQ(c.FFrameHeight, 16);
+
+    c.IDLB_Bitmaps.SetSelected(0, true);
+    c.IDLB_Bitmaps.SetSelected(1, true);
+    c.FModified = false;
+    c.DeleteSelected();
+    EXPECT_EQ(c.FFrameCount, 0);
+    EXPECT_EQ(c.FFrameWidth, 16);
+    EXPECT_FALSE(c.FModified);  // deleting leaves the flag alone
+
+    c.AddBitmapFiles({WriteBmp("m.bmp", 24, 20)});
+    EXPECT_EQ(c.FFrameWidth, 24);
+    EXPECT_EQ(c.FFrameHeight, 20);
+}
+
+TEST_F(ChildModel, AddCallsOutInOrderAndRenders)
+{
+    TChild c(&host, &env, "x");
+    host.Calls.clear();
+    c.AddBitmapFiles({WriteBmp("p.bmp", 8, 8), WriteBmp("q.bmp", 8, 8)});
+    EXPECT_EQ(host.Calls, QStringList({"ProgressStart Loading... Please wait! 2", "ProgressStep", "ProgressStep",
+                                       "ProgressFinish", "UpdateMenuItems", "Apply"}));
+    EXPECT_EQ(c.Image.Width(), 16);
+    EXPECT_EQ(c.Image.Pixel(0, 0), 0xFF336699u);
+}
+
+TEST_F(ChildModel, NameDropsTheLastFourCharactersWhateverTheyAre)
+{
+    TChild c(&host, &env, "x");
+    c.AddBitmapFiles({WriteBmp("x.jpeg", 4, 4), WriteBmp("walk01.bmp", 4, 4)});
+    EXPECT_EQ(Rows(c), QStringList({"x.", "walk01"}));
+}
+
+TEST_F(ChildModel, AFailingFileKeepsTheFramesBeforeItAndClosesTheProgress)
+{
+    const QString good = WriteBmp("good.bmp", 8, 8);
+    const QString missing = dir.filePath("missing.bmp");
+    QFile junk(dir.filePath("junk.bmp"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a bitmap at all");
+    junk.close();
+
+    TChild c(&host, &env, "x");
+    try {
+        c.AddBitmapFiles({good, missing, WriteBmp("later.bmp", 8, 8)});
+        FAIL() << "a missing file loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(Rows(c), QStringList({"good"}));
+    EXPECT_EQ(c.FFrameCount, 1);
+    EXPECT_EQ(c.FFrameWidth, 8);
+    EXPECT_EQ(host.ProgressOpen, 0);
+    EXPECT_EQ(c.Image.Width(), 8);
+
+    TChild d(&host, &env, "y");
+    d.FModified = false;
+    EXPECT_THROW(d.AddBitmapFiles({junk.fileName()}), Exception);
+    EXPECT_EQ(d.FFrameCount, 0);
+    EXPECT_EQ(d.IDLB_Bitmaps.Count(), 0);
+    EXPECT_FALSE(d.FModified);  // nothing was added
+    EXPECT_EQ(host.ProgressOpen, 0);
+}
+
+// A frame without pixels has no size to give the set, and a project saved
+// with it could not be read back.
+TEST_F(ChildModel, ABitmapWithoutPixelsIsRefusedOnAdd)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString good = WriteBmp("a.bmp", 4, 3);
+    const struct {
+        int W, H;
+    } cases[] = {{0, 5}, {5, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " by " << c.H);
+        const QString empty = WriteBmp("empty.bmp", c.W, c.H);
+        for (const QStringList& files : {QStringList{empty}, QStringList{good, empty}}) {
+            TChild child(&host, &env, "NONAME1");
+            try {
+                child.AddBitmapFiles(files);
+                ADD_FAILURE() << "added";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+            }
+            const bool withGood = files.size() == 2;
+            EXPECT_EQ(Rows(child), withGood ? QStringList{"a"} : QStringList{});
+            EXPECT_EQ(child.FFrameCount, withGood ? 1 : 0);
+            EXPECT_EQ(child.FFrameWidth, withGood ? 4 : 0);
+            EXPECT_EQ(child.FFrameHeight, withGood ? 3 : 0);
+        }
+    }
+}
+
+TEST_F(ChildModel, DeleteSelectedRemovesExactlyTheSelectedRows)
+{
+    TChild c(&host, &env, "x");
+    AddMarkedFrames(c, 6, 4, 4);
+    for (int i : {0, 2, 3})
+        c.IDLB_Bitmaps.SetSelected(i, true);
+    host.Calls.clear();
+    c.DeleteSelected();
+    EXPECT_EQ(Rows(c), QStringList({"f01", "f04", "f05"}));
+    EXPECT_EQ(c.FFrameCount, 3);
+    EXPECT_EQ(c.Image.Width(), 12);
+    EXPECT_EQ(host.Calls, QStringList({"UpdateMenuItems"}));
+}
+
+TEST_F(ChildModel, UpdateButtons)
+{
+    TChild c(&host, &env, "x");
+    AddMarkedFrames(c, 1, 4, 4);
+    c.UpdateButtons();
+    EXPECT_FALSE(c.Buttons.Sort);
+    EXPECT_FALSE(c.Buttons.ForwardOne);
+    EXPECT_FALSE(c.Buttons.Delete);
+    AddMarkedFrames(c, 1, 4, 4);
+    c.IDLB_Bitmaps.SetSelected(1, true);
+    c.UpdateButtons();
+    EXPECT_TRUE(c.Buttons.Sort && c.Buttons.Reverse && c.Buttons.BackOne && c.Buttons.BackX && c.Buttons.ForwardX &&
+                c.Buttons.ForwardOne);
+    EXPECT_TRUE(c.Buttons.Delete && c.Buttons.ClearSelection);
+}
+
+TEST_F(ChildModel, SetFileName)
+{
+    const struct {
+        const char* path;
+        const char* filePath;
+        const char* title;
+    } cases[] = {
+        {"/art/walk.bmp", "/art/walk.qrn", "walk"},
+        {"/art/walk", "/art/walk.qrn", "walk"},
+        {"/art.old/walk", "/art.old/walk.qrn", "walk"},
+        {"/art/walk.qrn", "/art/walk.qrn", "walk"},
+    };
+    for (bool fullPath : {false, true}) {
+        env.DisplayFullPath = fullPath;
+        for (const auto& k : cases) {
+            TChild c(&host, &env, "NONAME1");
+            c.FModified = true;
+            c.SetFileName(k.path);
+            EXPECT_EQ(c.FFilePath, k.filePath);
+            EXPECT_EQ(c.FTitle, k.title);
+            EXPECT_TRUE(c.FHasFileName);
+            EXPECT_TRUE(c.FModified);
+            EXPECT_EQ(c.Caption(), fullPath ? k.filePath : k.title);
+        }
+    }
+}
+
+TEST_F(ChildModel, SavingOrExportingDuringADragWritesNoPlaceholder)
+{
+    TChild c(&host, &env, "x");
+    AddMarkedFrames(c, 3, 4, 4);
+    for (bool save : {true, false}) {
+        ASSERT_TRUE(c.DragPress(0));
+        c.DragMove(2);
+        ASSERT_EQ(c.IDLB_Bitmaps.Count(), 4) << "the drag shows its placeholder";
+        if (save)
+            c.SaveToFile(dir.filePath("drag.qrn"));
+        else
+            c.ExportImage(dir.filePath("drag.bmp"));
+        EXPECT_FALSE(c.FDragging);
+        EXPECT_EQ(c.IDLB_Bitmaps.Count(), 3);
+        EXPECT_EQ(Rows(c), QStringList({"f00", "f01", "f02"}));
+    }
+    TChild loaded(&host, &env, "y");
+    loaded.LoadFromFile(dir.filePath("drag.qrn"));
+    EXPECT_EQ(Rows(loaded), QStringList({"f00", "f01", "f02"}));
+}
