@@ -198,7 +198,7 @@ TEST_P(SaveExportTest, ExtensionTest)
     EXPECT_EQ(o.InitialDir, Start);
     if (c.Export) {
         EXPECT_EQ(o.Title, QStringLiteral("Export Image"));
-        EXPECT_EQ(o.Filter, QStringLiteral("Bitmap (*.bmp)"));
+        EXPECT_EQ(o.Filter, QStringLiteral("Bitmap (*.bmp);;PNG image (*.png)"));
         EXPECT_EQ(o.DefaultExt, QStringLiteral("bmp"));
         EXPECT_EQ(o.FileName, QStringLiteral("walk.bmp"));
     } else {
@@ -247,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"SaveAsNoExtension", false, "walk2", false},
                       SaveCase{"ExportBitmap", true, "walk.bmp", true},
                       SaveCase{"ExportProjectName", true, "walk.qrn", false},
-                      SaveCase{"ExportUpperCase", true, "walk.BMP", false}),
+                      SaveCase{"ExportUpperCase", true, "walk.BMP", false},
+                      SaveCase{"ExportPng", true, "walk.png", true},
+                      SaveCase{"ExportPngUpperCase", true, "walk.PNG", false},
+                      SaveCase{"ExportAnimationName", true, "walk.gif", false}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.Label); });
 
 TEST_F(FileCommandsTest, RefusedSaveAsFolderIsWhereTheNextDialogsStart)
@@ -428,7 +431,9 @@ TEST_F(FileCommandsTest, AddUsesAddFolderAndRemembersFirstFile)
     ASSERT_EQ(Script.FileRequests.size(), 2u);
     const TFileDialogOptions& o = Script.FileRequests[1].Options;
     EXPECT_EQ(o.Title, QStringLiteral("Add Bitmaps"));
-    EXPECT_EQ(o.Filter, QStringLiteral("Bitmap files (*.bmp)"));
+    EXPECT_EQ(o.Filter, QStringLiteral("All images (*.bmp *.png *.gif *.jpg *.jpeg *.webp *.tga);;PNG images (*.png);;"
+                                       "GIF images (*.gif);;JPEG images (*.jpg *.jpeg);;WebP images (*.webp);;"
+                                       "TGA images (*.tga);;Bitmap files (*.bmp)"));
     EXPECT_EQ(o.DefaultExt, QStringLiteral("bmp"));
     EXPECT_EQ(o.InitialDir, Start);
     EXPECT_TRUE(o.MultiSelect);
