@@ -42,19 +42,63 @@ struct GifCloser {
 
 constexpr uint32_t Transparent = 0x00000000u;
 
+std::unique_ptr<GifFileType, GifCloser> Open(Source& source)
+{
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadFromSource, &error));
+    if (!gif)
+        throw EInvalidImage();
+    return gif;
+}
+
+// Frames the file declares, counted without decoding any, so the limit on
+// all frames together holds before the first is allocated. Counting stops
+// at the first fault; the decoding finds it again.
+int64_t CountFrames(const uint8_t* data, size_t size)
+{
+    Source source{data, size};
+    auto gif = Open(source);
+    int64_t frames = 0;
+    for (GifRecordType record; DGifGetRecordType(gif.get(), &record) != GIF_ERROR;) {
+        GifByteType* block = nullptr;
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+                break;
+            GifFreeSavedImages(gif.get());
+            gif->ImageCount = 0;
+            int codeSize = 0;
+            if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR)
+                break;
+            while (block)
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR)
+                    return frames;
+            ++frames;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                break;
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                    return frames;
+        } else {
+            break;
+        }
+        if (frames > kMaxImageFrames)
+            break;
+    }
+    return frames;
+}
+
 // Frames are composed on a canvas of the logical screen, as a viewer shows
 // them: each frame's disposal says what the next one starts from.
 TImageSequence ReadGif(const uint8_t* data, size_t size)
 {
     Source source{data, size};
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadFromSource, &error));
-    if (!gif)
-        throw EInvalidImage();
+    auto gif = Open(source);
     const int64_t sw = gif->SWidth, sh = gif->SHeight;
     if (sw <= 0 || sh <= 0)
         throw EInvalidImage();
-    CheckImageSize(sw, sh);
+    CheckImageSize(sw, sh, std::max<int64_t>(CountFrames(data, size), 1));
 
     TImageSequence result;
     result.Plays = 1;
@@ -230,7 +274,7 @@ void Quantised(const Bitmap& image, Indexed& out)
     if (!img || liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK)
         throw Exception("Cannot reduce the colours of a frame");
     std::unique_ptr<liq_result, LiqFree> result(raw);
-    liq_set_dithering_level(result.get(), 1.0f);
+    liq_set_dithering_level(result.get(), 0.0f);
     out.Pixels.resize(count);
     if (liq_write_remapped_image(result.get(), img.get(), out.Pixels.data(), count) != LIQ_OK)
         throw Exception("Cannot reduce the colours of a frame");

@@ -1,5 +1,10 @@
 #include "frameset/formats/format_rows.h"
-#include "frameset/formats/qt_reader.h"
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,7 +28,43 @@ bool SniffTga(const uint8_t* data, size_t size)
     return width > 0 && height > 0 && depthOk && (descriptor & 0xC0) == 0;
 }
 
-TImageSequence ReadTga(const uint8_t* data, size_t size) { return ReadWithQt(data, size, "tga"); }
+// The file must be long enough for what the header declares before any
+// pixel is allocated: every pixel uncompressed, or for run-length data at
+// least one packet (a byte and a pixel) per 128 pixels. A short file would
+// otherwise decode padded with zeros, or a few bytes claim a huge image.
+bool LongEnough(const uint8_t* data, size_t size, int64_t width, int64_t height)
+{
+    const int type = data[2], depth = data[16];
+    const int64_t mapBytes = data[1] ? int64_t(data[5] | data[6] << 8) * ((data[7] + 7) / 8) : 0;
+    const int64_t pixelBytes = (depth + 7) / 8;
+    const int64_t pixels = width * height;
+    const int64_t needed = type >= 9 ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    return int64_t(size) >= 18 + data[0] + mapBytes + needed;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+TImageSequence ReadTga(const uint8_t* data, size_t size)
+{
+    if (!SniffTga(data, size))
+        throw EInvalidImage();
+    const int64_t w = data[12] | data[13] << 8, h = data[14] | data[15] << 8;
+    CheckImageSize(w, h);
+    if (!LongEnough(data, size, w, h))
+        throw EInvalidImage();
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, int(std::min<size_t>(size, INT32_MAX)), &width, &height, &channels, 4));
+    if (!pixels || width != w || height != h)
+        throw EInvalidImage();
+    Bitmap image = Bitmap::FromRows(width, height, [&](int y, uint32_t* row) {
+        const stbi_uc* in = pixels.get() + size_t(y) * size_t(width) * 4;
+        for (int x = 0; x < width; ++x, in += 4)
+            row[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+    });
+    return Still(std::move(image));
+}
 
 } // namespace
 
