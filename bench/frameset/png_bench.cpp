@@ -173,8 +173,10 @@ int main(int argc, char** argv)
     std::printf("4096x4096 RGBA PNG, best of %d runs; baseline: %s\n", Runs, qPrintable(base.Name));
     std::printf("ours:     encode %.3f s (level %d), decode %.3f s, %zu bytes\n", encode, kPngWriteLevel, decode, ours.size());
     std::printf("baseline: encode %.3f s, decode %.3f s, %zu bytes\n", base.Encode, base.Decode, base.Size);
-    std::vector<uint8_t> smallest;
-    const double slowest = Best([&] { smallest = EncodePng(sheet, 12); });
+    // The smallest setting once only: it takes many seconds.
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<uint8_t> smallest = EncodePng(sheet, 12);
+    const double slowest = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("ours at the smallest level (12): encode %.3f s, %zu bytes; level %d costs %.2fx the size, saves %.1fx the time\n",
                 slowest, smallest.size(), kPngWriteLevel, double(ours.size()) / double(smallest.size()), slowest / encode);
     std::printf("decode ours / baseline   %.2f  (goal <= 1)\n", decode / base.Decode);

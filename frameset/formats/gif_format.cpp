@@ -8,6 +8,11 @@
 #include <memory>
 #include <unordered_map>
 
+// libimagequant runs OpenMP teams whose threads spin while they wait: on a
+// busy machine that makes a small frame take seconds instead of
+// milliseconds. One thread does a frame quickly enough.
+extern "C" void omp_set_num_threads(int count);
+
 namespace {
 
 bool SniffGif(const uint8_t* data, size_t size)
@@ -265,6 +270,7 @@ void Quantised(const Bitmap& image, Indexed& out)
         rgba[4 * i + 2] = uint8_t(p);
         rgba[4 * i + 3] = uint8_t(p >> 24);
     }
+    omp_set_num_threads(1);
     std::unique_ptr<liq_attr, LiqFree> attr(liq_attr_create());
     if (!attr)
         throw std::bad_alloc();
