@@ -1,9 +1,9 @@
 #include "frameset/formats/file_bytes.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/exception.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 std::vector<uint8_t> ReadFileBytes(const QString& path)
 {
@@ -18,13 +18,7 @@ std::vector<uint8_t> ReadFileBytes(const QString& path)
 
 void WriteFileBytes(const QString& path, const std::vector<uint8_t>& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QString("Cannot create file %1").arg(path));
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
-        file.cancelWriting();
-        throw Exception("Stream write error");
-    }
-    if (!file.commit())
-        throw Exception("Stream write error");
+    TAtomicFile file(path, QString("Cannot create file %1").arg(path), QStringLiteral("Stream write error"));
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
 }
