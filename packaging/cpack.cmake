@@ -9,7 +9,7 @@ set(CPACK_PACKAGE_VENDOR "Quarn developers")
 set(CPACK_PACKAGE_CONTACT "Quarn developers <quarn@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sprite frame sets and animations (Quarn), and a zlib file tool (ZLib)")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quarn builds frame sets from BMP files or one tiled bitmap, crops, tiles, animates and exports them.\nZLib compresses a file with zlib and restores it, in a German one-window interface.")
+    "Quarn builds frame sets from image files (PNG, GIF, JPEG, WebP, TGA, BMP) or one tiled bitmap, crops, tiles, animates and exports them as PNG or BMP sheets or animated GIF and WebP.\nZLib compresses a file with zlib and restores it, in a German one-window interface.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
   zlib1g-dev
+  libspng-dev libgif-dev libimagequant-dev libwebp-dev libstb-dev libdeflate-dev libpng-dev
+  python3-pil
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-comic-neue
   # ZLib loads Qt's German texts; the installed icons are drawn with Qt SVG.

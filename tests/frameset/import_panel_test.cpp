@@ -121,7 +121,10 @@ TEST_F(ImportPanelTest, OpenDialogAsksForOneExistingBitmapInTheImportFolder)
     const TFileDialogOptions& o = Script.FileRequests[0].Options;
     EXPECT_FALSE(Script.FileRequests[0].Save);
     EXPECT_EQ(o.Title, "Import tiled bitmap");
-    EXPECT_EQ(o.Filter, "Bitmap files (*.bmp)");
+    // Every image format, BMP's own filter last as before.
+    EXPECT_TRUE(o.Filter.startsWith("All images (*.bmp *.png *.gif *.jpg *.jpeg *.webp *.tga);;PNG images (*.png);;"))
+        << o.Filter.toStdString();
+    EXPECT_TRUE(o.Filter.endsWith(";;Bitmap files (*.bmp)")) << o.Filter.toStdString();
     EXPECT_EQ(o.DefaultExt, "bmp");
     EXPECT_EQ(o.InitialDir, "/pictures/");
     EXPECT_TRUE(o.MustExist);

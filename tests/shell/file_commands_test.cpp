@@ -164,6 +164,39 @@ TEST_F(FileCommandsTest, FailingLoadStopsTheList)
     EXPECT_THROW(Commands.OpenFiles({Path(QStringLiteral("missing.qrn"))}), Exception);
 }
 
+// ---------------------------------------------------------------- Export Animation
+
+TEST_F(FileCommandsTest, ExportAnimationOffersGifAndWebpAndRefusesOtherNames)
+{
+    TChild* child = ModifiedChild(QStringLiteral("walk"));
+    QDir(Dir.path()).mkdir(QStringLiteral("anim"));
+    const QString folder = Folder() + QStringLiteral("anim/");
+    struct Row {
+        const char* Name;
+        bool Accepted;
+    };
+    for (const Row& r : {Row{"walk.gif", true}, Row{"walk.webp", true}, Row{"walk.png", false}, Row{"walk.GIF", false}}) {
+        SCOPED_TRACE(r.Name);
+        Script.FileRequests.clear();
+        Script.Messages.clear();
+        Main.Env.ExportDir = Start;
+        Answer({folder + QLatin1String(r.Name)});
+        Commands.IDMB_ExportAnimationClick();
+        ASSERT_EQ(Script.FileRequests.size(), 1u);
+        const TFileDialogOptions& o = Script.FileRequests[0].Options;
+        EXPECT_TRUE(Script.FileRequests[0].Save);
+        EXPECT_EQ(o.Title, QStringLiteral("Export Animation"));
+        EXPECT_EQ(o.Filter, QStringLiteral("Animated GIF (*.gif);;Animated WebP (*.webp)"));
+        EXPECT_EQ(o.DefaultExt, QStringLiteral("gif"));
+        EXPECT_EQ(o.FileName, QStringLiteral("walk.gif"));
+        EXPECT_EQ(o.InitialDir, Start);
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1String(r.Name)), r.Accepted);
+        EXPECT_EQ(MessageTexts(), r.Accepted ? QStringList{} : QStringList{UnknownExt});
+        EXPECT_EQ(Main.Env.ExportDir, r.Accepted ? folder : Start);
+        EXPECT_TRUE(child->FModified);
+    }
+}
+
 // ---------------------------------------------------------------- Save As, Export
 
 struct SaveCase {
@@ -198,7 +231,7 @@ TEST_P(SaveExportTest, ExtensionTest)
     EXPECT_EQ(o.InitialDir, Start);
     if (c.Export) {
         EXPECT_EQ(o.Title, QStringLiteral("Export Image"));
-        EXPECT_EQ(o.Filter, QStringLiteral("Bitmap (*.bmp)"));
+        EXPECT_EQ(o.Filter, QStringLiteral("Bitmap (*.bmp);;PNG image (*.png)"));
         EXPECT_EQ(o.DefaultExt, QStringLiteral("bmp"));
         EXPECT_EQ(o.FileName, QStringLiteral("walk.bmp"));
     } else {
@@ -247,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"SaveAsNoExtension", false, "walk2", false},
                       SaveCase{"ExportBitmap", true, "walk.bmp", true},
                       SaveCase{"ExportProjectName", true, "walk.qrn", false},
-                      SaveCase{"ExportUpperCase", true, "walk.BMP", false}),
+                      SaveCase{"ExportUpperCase", true, "walk.BMP", false},
+                      SaveCase{"ExportPng", true, "walk.png", true},
+                      SaveCase{"ExportPngUpperCase", true, "walk.PNG", false},
+                      SaveCase{"ExportAnimationName", true, "walk.gif", false}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.Label); });
 
 TEST_F(FileCommandsTest, RefusedSaveAsFolderIsWhereTheNextDialogsStart)
@@ -428,7 +464,9 @@ TEST_F(FileCommandsTest, AddUsesAddFolderAndRemembersFirstFile)
     ASSERT_EQ(Script.FileRequests.size(), 2u);
     const TFileDialogOptions& o = Script.FileRequests[1].Options;
     EXPECT_EQ(o.Title, QStringLiteral("Add Bitmaps"));
-    EXPECT_EQ(o.Filter, QStringLiteral("Bitmap files (*.bmp)"));
+    EXPECT_EQ(o.Filter, QStringLiteral("All images (*.bmp *.png *.gif *.jpg *.jpeg *.webp *.tga);;PNG images (*.png);;"
+                                       "GIF images (*.gif);;JPEG images (*.jpg *.jpeg);;WebP images (*.webp);;"
+                                       "TGA images (*.tga);;Bitmap files (*.bmp)"));
     EXPECT_EQ(o.DefaultExt, QStringLiteral("bmp"));
     EXPECT_EQ(o.InitialDir, Start);
     EXPECT_TRUE(o.MultiSelect);

@@ -101,6 +101,13 @@ TEST_F(MainWindowTest, StartsWithCaptionAndTheEnabledStatesOfTheTables)
     EXPECT_EQ(fresh.IDMB_New->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(fresh.IDMB_Add->shortcut(), QKeySequence("Ctrl+A"));
     EXPECT_EQ(fresh.IDMB_Export->shortcut(), QKeySequence("Ctrl+E"));
+    // Export Animation follows Export, with a mnemonic and no shortcut.
+    const QList<QAction*> file = fresh.IDMI_File->actions();
+    ASSERT_LT(file.indexOf(fresh.IDMB_Export) + 1, file.size());
+    EXPECT_EQ(file[file.indexOf(fresh.IDMB_Export) + 1], fresh.IDMB_ExportAnimation);
+    EXPECT_EQ(fresh.IDMB_ExportAnimation->text(), "Export Ani&mation...");
+    EXPECT_TRUE(fresh.IDMB_ExportAnimation->shortcut().isEmpty());
+    EXPECT_FALSE(fresh.IDMB_ExportAnimation->isEnabled());
     EXPECT_TRUE(fresh.IDMB_SaveAs->shortcut().isEmpty());
     EXPECT_EQ(fresh.IDTB_About->statusTip(), "About Quarn...");
     EXPECT_TRUE(fresh.ToolButton1->statusTip().isEmpty());
@@ -112,6 +119,7 @@ struct MenuCase {
     const char* Name;
     std::function<void(TMainForm&)> Setup;
     bool Add, Save, Animate, SaveAll, Window;
+    bool ExportAnimation;  // a frame set with at least one frame
     std::vector<QString> Panels;
 };
 
@@ -120,8 +128,8 @@ class UpdateMenuItemsTable : public MainWindowTest, public ::testing::WithParamI
 const std::vector<MenuCase>& MenuCases()
 {
     static const std::vector<MenuCase> cases = {
-        {"no child", [](TMainForm&) {}, false, false, false, false, false, {"", "", "", "", ""}},
-        {"zero frames", [](TMainForm& f) { f.CreateChild("NONAME1"); }, true, false, false, false, true,
+        {"no child", [](TMainForm&) {}, false, false, false, false, false, false, {"", "", "", "", ""}},
+        {"zero frames", [](TMainForm& f) { f.CreateChild("NONAME1"); }, true, false, false, false, true, false,
          {"", "NONAME1", "", "", ""}},
         {"one frame",
          [](TMainForm& f) {
@@ -129,21 +137,21 @@ const std::vector<MenuCase>& MenuCases()
              AddFrames(*c, 1, 16, 12);
              c->FModified = true;
          },
-         true, true, false, true, true,
+         true, true, false, true, true, true,
          {"Modified", "NONAME1", "Nr of bitmaps: 1", "Bitmap Width: 16", "Bitmap Height: 12"}},
         {"two frames",
          [](TMainForm& f) {
              TChild* c = f.CreateChild("walk");
              AddFrames(*c, 2, 32, 24);
          },
-         true, false, true, false, true,
+         true, false, true, false, true, true,
          {"", "walk", "Nr of bitmaps: 2", "Bitmap Width: 32", "Bitmap Height: 24"}},
         {"import pending, not modified",
          [](TMainForm& f) {
              TChild* c = f.CreateChild("NONAME1");
              c->FImportPending = true;
          },
-         false, false, false, false, true, {"", "", "", "", ""}},
+         false, false, false, false, true, false, {"", "", "", "", ""}},
         {"import pending, modified",
          [](TMainForm& f) {
              TChild* c = f.CreateChild("NONAME1");
@@ -151,14 +159,14 @@ const std::vector<MenuCase>& MenuCases()
              c->FModified = true;
              c->FImportPending = true;
          },
-         false, true, true, true, true, {"", "", "Nr of bitmaps: 3", "Bitmap Width: 5", "Bitmap Height: 7"}},
+         false, true, true, true, true, false, {"", "", "Nr of bitmaps: 3", "Bitmap Width: 5", "Bitmap Height: 7"}},
         {"only the inactive child modified",
          [](TMainForm& f) {
              TChild* a = f.CreateChild("NONAME1");
              a->FModified = true;
              f.CreateChild("NONAME2");
          },
-         true, false, false, true, true, {"", "NONAME2", "", "", ""}},
+         true, false, false, true, true, false, {"", "NONAME2", "", "", ""}},
     };
     return cases;
 }
@@ -177,6 +185,7 @@ TEST_P(UpdateMenuItemsTable, EnabledStatesAndPanels)
     EXPECT_EQ(form.IDTB_Save->isEnabled(), c.Save);
     EXPECT_EQ(form.IDTB_Animate->isEnabled(), c.Animate);
     EXPECT_EQ(form.IDMB_SaveAll->isEnabled(), c.SaveAll);
+    EXPECT_EQ(form.IDMB_ExportAnimation->isEnabled(), c.ExportAnimation);
     for (QAction* a : {form.IDMB_Cascade, form.IDMB_TileV, form.IDMB_TileH, form.IDMB_Arrange, form.IDMB_Minimize})
         EXPECT_EQ(a->isEnabled(), c.Window) << a->text().toStdString();
     // Never disabled.

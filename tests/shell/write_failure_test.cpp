@@ -135,6 +135,26 @@ protected:
                  return Outcome{error, c->FModified};
              },
              true},
+            {"PNG export", "walk.png", streamWriteError,
+             [this](const QString& path) {
+                 FakeMainWindow main;
+                 TFileCommands commands(main);
+                 TChild* c = BigChild(main, QStringLiteral("walk"));
+                 Script.FileAnswers.push_back({true, {path}});
+                 const QString error = Caught([&] { commands.IDMB_ExportClick(); });
+                 return Outcome{error, c->FModified};
+             },
+             false},  // flat frames compress to one buffer-full: no failure mid-way
+            {"animation export", "walk.webp", streamWriteError,
+             [this](const QString& path) {
+                 FakeMainWindow main;
+                 TFileCommands commands(main);
+                 TChild* c = BigChild(main, QStringLiteral("walk"));
+                 Script.FileAnswers.push_back({true, {path}});
+                 const QString error = Caught([&] { commands.IDMB_ExportAnimationClick(); });
+                 return Outcome{error, c->FModified};
+             },
+             false},  // flat frames compress to one buffer-full: no failure mid-way
             {"screenshot", "ScreenShot.bmp", streamWriteError,
              [this](const QString& path) {
                  // Shown in the error box, which adds the full stop.

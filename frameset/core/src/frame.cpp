@@ -1,22 +1,35 @@
 #include "frameset/frame.h"
 
 #include "frameset/frame_set.h"
-#include "frameset/exception.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/utilities.h"
 
 std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChild* child)
 {
-    auto frame = std::make_unique<TXBitmap>();
-    frame->FOwnerChild = child;
-    frame->LoadFromFile(fileName);
-    // A file 0 pixels wide or high gives no frame: the set would take no
-    // size from it, and a project holding it could not be read back.
-    if (frame->IsEmpty())
-        throw Exception(QStringLiteral("Bitmap image is not valid"));
-    QString name = ExtractFileName(fileName);
-    name.chop(4);  // "whatever they are": x.jpeg gives "x."
-    frame->FName = name;
-    return frame;
+    return std::move(CreateFramesFromFile(fileName, child).front());
+}
+
+std::vector<std::unique_ptr<TXBitmap>> TXBitmap::CreateFramesFromFile(const QString& fileName, TChild* child)
+{
+    TImageSequence images = ReadImageFile(fileName);
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    if (images.Frames.size() == 1) {
+        QString name = ExtractFileName(fileName);
+        name.chop(4);  // "whatever they are": x.jpeg gives "x."
+        frames.push_back(CreateNamed(child, name));
+        static_cast<Bitmap&>(*frames.back()) = std::move(images.Frames.front().Image);
+        return frames;
+    }
+    // Three digits, more when the file has more frames than they count.
+    const QString title = NameWithoutExt(fileName);
+    int digits = 3;
+    for (size_t n = 1000; n < images.Frames.size(); n *= 10)
+        ++digits;
+    for (size_t i = 0; i < images.Frames.size(); ++i) {
+        frames.push_back(CreateNamed(child, title + "-" + ZeroPadded(int32_t(i), digits)));
+        static_cast<Bitmap&>(*frames.back()) = std::move(images.Frames[i].Image);
+    }
+    return frames;
 }
 
 std::unique_ptr<TXBitmap> TXBitmap::CreateNamed(TChild* child, const QString& name)

@@ -1,6 +1,7 @@
 #include "frameset/frame_set.h"
 
 #include "frameset/exception.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/utilities.h"
 
 #include <QScopeGuard>
@@ -10,6 +11,14 @@ namespace {
 // Largest view image we build (pixels); beyond it a crop or layout value is
 // surely a typing slip, and allocating it would exhaust memory.
 constexpr int64_t MaxViewPixels = int64_t(1) << 28;
+
+// The frames of an exported animation are held at once: they obey the
+// limit of a decoded file.
+void CheckAnimationSize(int64_t width, int64_t height, int64_t frames)
+{
+    if (width > MaxViewPixels || height > MaxViewPixels / width || frames > kMaxImagePixels / (width * height))
+        throw Exception(QString("An animation of %1 frames of %2 by %3 pixels is too large").arg(frames).arg(width).arg(height));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TSelected
@@ -96,9 +105,11 @@ void TChild::AddBitmapFiles(const QStringList& fileNames)
         const auto closeProgress = qScopeGuard([this] { FHost->ProgressFinish(); });
         try {
             for (const QString& name : fileNames) {
-                std::unique_ptr<TXBitmap> frame = TXBitmap::CreateFromFile(name, this);
-                texts.push_back(frame->FName);
-                frames.push_back(std::move(frame));
+                // An animated file gives one frame per picture.
+                for (std::unique_ptr<TXBitmap>& frame : TXBitmap::CreateFramesFromFile(name, this)) {
+                    texts.push_back(frame->FName);
+                    frames.push_back(std::move(frame));
+                }
                 FHost->ProgressStep();
             }
         } catch (...) {
@@ -363,7 +374,58 @@ void TChild::ExportImage(const QString& path)
     const auto restore = qScopeGuard([&] { RestoreViewMode(oldMode, true); });
     FViewMode = 1;
     RenderTiledView();
-    Image.SaveToFile(path);
+    // A name ending in ".png" gets a PNG file, every other one BMP.
+    const TImageFormat* format = FormatForExtension(ExtractFileExt(path));
+    if (format && !format->WritesAnimation && format != &ImageFormats().back())
+        WriteImageFile(path, Still(Image), *format);
+    else
+        Image.SaveToFile(path);
+}
+
+std::vector<int> TChild::AnimationOrder() const
+{
+    // The frames one lap of the animation shows: selected ones are left
+    // out unless the whole sequence is animated.
+    std::vector<int> rows;
+    const int count = std::min<int>(FFrameCount, IDLB_Bitmaps.Count());
+    for (int i = 0; i < count; ++i)
+        if (IDLB_Bitmaps.Frame(i) && (FEnvironment->AnimateFullSequence || !IDLB_Bitmaps.Selected(i)))
+            rows.push_back(i);
+    return rows;
+}
+
+void TChild::ExportAnimation(const QString& path)
+{
+    const TImageFormat* format = FormatForExtension(ExtractFileExt(path));
+    if (!format || !format->WritesAnimation)
+        throw Exception("Unknown file extension.");
+    if (FDragging)
+        DragCancel();
+    const std::vector<int> rows = AnimationOrder();
+    if (rows.empty())
+        throw Exception("Every frame is selected: the animation shows none of them");
+    // Each frame as its tile of the view mode shows it: the crop
+    // rectangle in cropped mode, the whole frame otherwise.
+    const TRect crop = GetCropRect();
+    const int64_t tw = FViewMode == 1 ? crop.Width() : FFrameWidth;
+    const int64_t th = FViewMode == 1 ? crop.Height() : FFrameHeight;
+    if (tw <= 0 || th <= 0)
+        throw Exception(QString("A frame of %1 by %2 pixels cannot be exported").arg(tw).arg(th));
+    CheckAnimationSize(tw, th, int64_t(rows.size()));
+    TImageSequence images;
+    images.Plays = FLoop ? 0 : 1;
+    for (int row : rows) {
+        const TXBitmap& frame = *IDLB_Bitmaps.Frame(row);
+        TRect source{0, 0, frame.Width(), frame.Height()};
+        if (FViewMode == 1)
+            source = FUseBorder ? TRect{FBorder, FBorder, Saturate(int64_t(frame.Width()) - FBorder),
+                                        Saturate(int64_t(frame.Height()) - FBorder)}
+                                : crop;
+        Bitmap picture{int(tw), int(th)};
+        picture.CopyRect(TRect{0, 0, int32_t(tw), int32_t(th)}, frame, source);
+        images.Frames.push_back(TImageFrame{std::move(picture), FInterval});
+    }
+    WriteImageFile(path, images, *format);
 }
 
 // ---------------------------------------------------------------- animation

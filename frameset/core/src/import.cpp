@@ -2,6 +2,7 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/project_file.h"
 #include "frameset/utilities.h"
 
@@ -52,12 +53,8 @@ void TImport::BeginImport(const QString& path)
     FChild.FImportPending = true;
     FChild.SetFileName(path);
 
-    Bitmap picture;
-    picture.LoadFromFile(path);
-    // A bitmap 0 pixels wide or high holds no tile to cut.
-    if (picture.IsEmpty())
-        throw Exception(QStringLiteral("Bitmap image is not valid"));
-    FChild.Image = std::move(picture);
+    // An animated file is imported by its first picture.
+    FChild.Image = std::move(ReadImageFile(path).Frames.front().Image);
     // The new picture carries no outlines yet.
     FChild.FOutlinesShown = false;
     FLoaded = true;

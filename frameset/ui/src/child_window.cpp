@@ -2,6 +2,7 @@
 
 #include "frameset/ui/picture_view.h"
 #include "frameset/ui/dialogs.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/ui/fonts.h"
 #include "frameset/ui/frame_list_view.h"
 #include "frameset/ui/icons.h"
@@ -243,7 +244,7 @@ void TChildWindow::ShowImportDialog()
 {
     TFileDialogOptions o;
     o.Title = QStringLiteral("Import tiled bitmap");
-    o.Filter = QStringLiteral("Bitmap files (*.bmp)");
+    o.Filter = ImageReadFilter();
     o.DefaultExt = QStringLiteral("bmp");
     o.InitialDir = FChild->Environment().ImportDir;
     o.MustExist = true;

@@ -2,6 +2,7 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/ui/dialogs.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/utilities.h"
 #include "shell/main_window_services.h"
 
@@ -13,12 +14,15 @@ namespace {
 
 const QString ProjectExt = QStringLiteral(".qrn");
 const QString BitmapExt = QStringLiteral(".bmp");
+const QString PngExt = QStringLiteral(".png");
+const QString GifExt = QStringLiteral(".gif");
+const QString WebpExt = QStringLiteral(".webp");
 
 TFileDialogOptions AddDlg(const TEnvironment& env)
 {
     TFileDialogOptions o;
     o.Title = QStringLiteral("Add Bitmaps");
-    o.Filter = QStringLiteral("Bitmap files (*.bmp)");
+    o.Filter = ImageReadFilter();
     o.DefaultExt = QStringLiteral("bmp");
     o.InitialDir = env.AddDir;
     o.MultiSelect = true;
@@ -53,8 +57,19 @@ TFileDialogOptions ExportDlg(const TEnvironment& env, const QString& fileName)
 {
     TFileDialogOptions o;
     o.Title = QStringLiteral("Export Image");
-    o.Filter = QStringLiteral("Bitmap (*.bmp)");
+    o.Filter = QStringLiteral("Bitmap (*.bmp);;PNG image (*.png)");
     o.DefaultExt = QStringLiteral("bmp");
+    o.InitialDir = env.ExportDir;
+    o.FileName = fileName;
+    return o;
+}
+
+TFileDialogOptions ExportAnimationDlg(const TEnvironment& env, const QString& fileName)
+{
+    TFileDialogOptions o;
+    o.Title = QStringLiteral("Export Animation");
+    o.Filter = QStringLiteral("Animated GIF (*.gif);;Animated WebP (*.webp)");
+    o.DefaultExt = QStringLiteral("gif");
     o.InitialDir = env.ExportDir;
     o.FileName = fileName;
     return o;
@@ -220,12 +235,30 @@ void TFileCommands::IDMB_ExportClick()
     QString path;
     if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->FTitle + BitmapExt), path))
         return;
-    if (!HasExtension(path, BitmapExt)) {
+    if (!HasExtension(path, BitmapExt) && !HasExtension(path, PngExt)) {
         ShowError(QStringLiteral("Unknown file extension."));
         return;
     }
     env.ExportDir = ExtractFilePath(path);
     child->ExportImage(path);
+    FServices.UpdateMenuItems();
+}
+
+void TFileCommands::IDMB_ExportAnimationClick()
+{
+    TChild* child = FServices.ActiveChild();
+    if (!child || child->FFrameCount <= 0)
+        return;
+    TEnvironment& env = FServices.Environment();
+    QString path;
+    if (!Dialogs::Current().SaveFileName(ExportAnimationDlg(env, child->FTitle + GifExt), path))
+        return;
+    if (!HasExtension(path, GifExt) && !HasExtension(path, WebpExt)) {
+        ShowError(QStringLiteral("Unknown file extension."));
+        return;
+    }
+    env.ExportDir = ExtractFilePath(path);
+    child->ExportAnimation(path);
     FServices.UpdateMenuItems();
 }
 

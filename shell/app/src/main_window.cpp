@@ -225,6 +225,7 @@ void TMainForm::CreateMenus()
     IDMI_File->addSeparator();
     IDMI_Import = item(IDMI_File, QStringLiteral("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I));
     IDMB_Export = item(IDMI_File, QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    IDMB_ExportAnimation = item(IDMI_File, QStringLiteral("Export Ani&mation..."));
     IDMI_File->addSeparator();
     IDMB_Exit = item(IDMI_File, QStringLiteral("E&xit"));
     asdf = item(IDMI_File, QStringLiteral("Get form image"));
@@ -250,7 +251,7 @@ void TMainForm::CreateMenus()
     MenuItem3->addSeparator();
     IDMB_About = item(MenuItem3, QStringLiteral("&About..."));
 
-    for (QAction* a : {IDMB_Add, IDMB_Save, IDMB_SaveAs, IDMB_SaveAll, IDMB_Export, IDMB_Cascade, IDMB_TileV,
+    for (QAction* a : {IDMB_Add, IDMB_Save, IDMB_SaveAs, IDMB_SaveAll, IDMB_Export, IDMB_ExportAnimation, IDMB_Cascade, IDMB_TileV,
                        IDMB_TileH, IDMB_Arrange, IDMB_Minimize})
         a->setEnabled(false);
 
@@ -343,6 +344,7 @@ void TMainForm::ConnectFileCommands()
     connect(IDMB_SaveAll, &QAction::triggered, this, [c] { c->IDMB_SaveAllClick(); });
     connect(IDMI_Import, &QAction::triggered, this, [c] { c->IDMI_ImportClick(); });
     connect(IDMB_Export, &QAction::triggered, this, [c] { c->IDMB_ExportClick(); });
+    connect(IDMB_ExportAnimation, &QAction::triggered, this, [c] { c->IDMB_ExportAnimationClick(); });
 }
 
 QString TMainForm::PanelText(int panel) const { return FPanels[panel]->text(); }
@@ -530,6 +532,7 @@ void TMainForm::UpdateMenuItems()
     IDMB_Save->setEnabled(modified);
     IDTB_Save->setEnabled(modified);
     IDTB_Animate->setEnabled(c && c->FFrameCount > 1);
+    IDMB_ExportAnimation->setEnabled(frameSet && c->FFrameCount > 0);
     IDMB_SaveAll->setEnabled(std::any_of(FChildOrder.begin(), FChildOrder.end(),
                                          [](const ChildEntry& e) { return e.Window->Child().FModified; }));
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TChild;
 
@@ -15,6 +16,11 @@ public:
     // name is the file name without folder and without its last 4 characters.
     // A bitmap 0 pixels wide or high is refused as not valid.
     static std::unique_ptr<TXBitmap> CreateFromFile(const QString& fileName, TChild* child);
+    // Every frame of fileName: one for a still picture, named as above;
+    // one per frame of an animation, named after the file's title with a
+    // running number, "walk-000", "walk-001"... The whole file is read
+    // before any frame is made, so a bad file gives none.
+    static std::vector<std::unique_ptr<TXBitmap>> CreateFramesFromFile(const QString& fileName, TChild* child);
     // An empty 0x0 frame; the caller sizes and fills it.
     static std::unique_ptr<TXBitmap> CreateNamed(TChild* child, const QString& name);
 

@@ -97,6 +97,11 @@ public:
     void SetViewMode(uint8_t mode);
     void DrawCropOutlines(bool refresh, bool useLast);
     void ExportImage(const QString& path);
+    // Writes the frames of one lap of the animation, each as the view
+    // mode crops it, with FInterval as delay and FLoop, as an animated GIF
+    // or WebP by the path's extension.
+    void ExportAnimation(const QString& path);
+    std::vector<int> AnimationOrder() const;
 
     // --- project file
     void Save();

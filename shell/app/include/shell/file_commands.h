@@ -7,6 +7,7 @@ class MainWindowServices;
 class TChild;
 
 // The File menu: New, Open, Add, Save, Save As, Save All, Import, Export,
+// Export Animation,
 // and files dropped on the main window. Every command works on the main
 // window's active child (FActiveChild) or makes a new one; a command that
 // needs an active child does nothing without one. Errors of reading and
@@ -24,6 +25,8 @@ public:
     void IDMB_SaveAllClick();
     void IDMI_ImportClick();
     void IDMB_ExportClick();
+    // The frames of one lap of the animation as an animated GIF or WebP.
+    void IDMB_ExportAnimationClick();
 
     // Opens each ".qrn" path in list order, one new window each; other
     // paths are skipped and reported once afterwards. A failing load ends

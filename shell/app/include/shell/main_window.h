@@ -125,6 +125,7 @@ public:
     QAction* IDMB_SaveAll;
     QAction* IDMI_Import;
     QAction* IDMB_Export;
+    QAction* IDMB_ExportAnimation;
     QAction* IDMB_Exit;
     QAction* asdf;
     QMenu* Window1;

@@ -1,0 +1,35 @@
+#include "frameset/formats/format_rows.h"
+
+#include "frameset/bmp_codec.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool SniffBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
+int64_t I32At(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+
+TImageSequence ReadBmp(const uint8_t* data, size_t size)
+{
+    // The codec checks its sizes against the data; the view limit is
+    // checked here from the header, before it allocates.
+    if (size >= 26 && I32At(data + 14) >= 40)
+        CheckImageSize(std::llabs(I32At(data + 18)), std::llabs(I32At(data + 22)));
+    Bitmap image = DecodeBmp(data, size);
+    // A file 0 pixels wide or high gives no frame: the set would take no
+    // size from it, and a project holding it could not be read back.
+    if (image.IsEmpty())
+        throw Exception("Bitmap image is not valid");
+    return Still(std::move(image));
+}
+
+std::vector<uint8_t> WriteBmp(const TImageSequence& images) { return EncodeBmp(images.Frames.front().Image); }
+
+} // namespace
+
+const TImageFormat& BmpFormat()
+{
+    static const TImageFormat f{"BMP", "Bitmap files (*.bmp)", {".bmp"}, SniffBmp, ReadBmp, WriteBmp, false};
+    return f;
+}
