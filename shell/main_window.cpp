@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 // Menu group indexes: a child's menu stands among the main window's menus
@@ -173,12 +174,29 @@ void TMainForm::FormCreate()
 
     // An installed copy starts its dialogs at home, not in its own folder.
     const QString folder = FProgramFolder.isEmpty() ? RunningProgramPlace().FirstRunFolder : FProgramFolder;
-    if (!FSettingsFile.isEmpty()) {
-        FEnvironment = TSettingsStore(FSettingsFile, folder).Read();
-    } else {
-        FEnvironment = TEnvironment();
-        FEnvironment.AddDir = FEnvironment.ExportDir = FEnvironment.ImportDir = FEnvironment.QuarnDir = folder;
+    const TSettingsStore store(FSettingsFile, folder);
+    FEnvironment = store.Defaults();
+    if (FSettingsFile.isEmpty())
+        return;
+    try {
+        bool whole = true;
+        FEnvironment = store.Read(&whole);
+        if (!whole) {
+            FSettingsWritable = false;
+            FSettingsNotice = TooLargeSettingsNotice(FSettingsFile);
+        }
+    } catch (const std::exception& e) {
+        // Nothing from the file: the defaults serve, and the file stays.
+        FSettingsWritable = false;
+        FSettingsNotice = ExceptionMessage(e);
     }
+}
+
+QString TMainForm::TooLargeSettingsNotice(const QString& fileName)
+{
+    return QStringLiteral("The settings file %1 is larger than 1 MiB. Only its first MiB was read, "
+                          "and the file is not written when the program ends.")
+        .arg(fileName);
 }
 
 void TMainForm::FormDestroy()
@@ -189,10 +207,12 @@ void TMainForm::FormDestroy()
         FToolBox->OnUpdateMenuItems = nullptr;
         FToolBox->SyncWithChild(nullptr);
     }
-    if (FSettingsFile.isEmpty())
+    if (FSettingsFile.isEmpty() || !FSettingsWritable)
         return;
     try {
-        TSettingsStore(FSettingsFile, ProgramFolder()).Write(FEnvironment);
+        // The file may have grown past the limit while the program ran.
+        if (!TSettingsStore(FSettingsFile, ProgramFolder()).Write(FEnvironment))
+            ShowDefaultErrorBox(QStringLiteral("Unable to write to %1").arg(FSettingsFile));
     } catch (const std::exception& e) {
         // The program ends all the same.
         ShowDefaultErrorBox(ExceptionMessage(e));
@@ -620,6 +640,10 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (!FSettingsNotice.isEmpty()) {
+        const QString notice = std::exchange(FSettingsNotice, QString());
+        ShowDefaultErrorBox(notice);
+    }
     if (FHintDlg && FEnvironment.ShowHints)
         FHintDlg->show();
     RestoreDesktop();
