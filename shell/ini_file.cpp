@@ -5,7 +5,41 @@
 #include "frameset/memory_meter.h"
 
 #include <QFile>
+#include <algorithm>
 #include <limits>
+
+namespace {
+
+// What a line is, and its section name or key, for a QString or for the
+// plain ASCII most lines are (read without decoding them).
+template <class Text>
+TIniFile::Kind ClassifyText(const Text& text, Text* name)
+{
+    const Text t = text.trimmed();
+    if (t.startsWith(QLatin1Char('['))) {
+        const auto close = t.indexOf(QLatin1Char(']'));
+        if (close <= 0)
+            return TIniFile::Kind::Other;
+        if (name)
+            *name = t.mid(1, close - 1).trimmed();
+        return TIniFile::Kind::Section;
+    }
+    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return TIniFile::Kind::Other;
+    const auto eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return TIniFile::Kind::Other;
+    if (name)
+        *name = t.left(eq).trimmed();
+    return TIniFile::Kind::Entry;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+}  // namespace
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
@@ -22,10 +56,12 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
         Parse(bytes, true);
 }
 
-TIniFile::TIniFile(QString fileName, QByteArrayView contents) : FFileName(std::move(fileName))
+TIniFile::TIniFile(QString fileName, QByteArrayView contents, qint64 readLimit)
+    : FFileName(std::move(fileName))
 {
-    if (contents.size() > MaxReadBytes)
-        Parse(contents.first(MaxReadBytes), false);
+    readLimit = std::clamp<qint64>(readLimit, 0, MaxReadBytes);
+    if (contents.size() > readLimit)
+        Parse(contents.first(readLimit), false);
     else
         Parse(contents, true);
 }
@@ -63,7 +99,9 @@ void TIniFile::Parse(QByteArrayView contents, bool whole)
             FNewLineEnd = line.LineEnd;  // new lines end as the file's do
             firstEnd = false;
         }
-        line.LineKind = Classify(LineText(line), nullptr);
+        const QByteArrayView bytes = LineBytes(line);
+        line.LineKind = IsAscii(bytes) ? ClassifyText<QLatin1StringView>(QLatin1StringView(bytes), nullptr)
+                                       : Classify(QString::fromUtf8(bytes), nullptr);
         FLines.push_back(line);
         begin = lf < 0 ? FBytes.size() : lf + 1;
     }
@@ -77,50 +115,34 @@ QByteArrayView TIniFile::LineBytes(const Line& line) const
 
 QString TIniFile::LineText(const Line& line) const { return QString::fromUtf8(LineBytes(line)); }
 
-TIniFile::Kind TIniFile::Classify(const QString& text, QString* name)
+TIniFile::Kind TIniFile::Classify(const QString& text, QString* name) { return ClassifyText(text, name); }
+
+bool TIniFile::NameIs(const Line& line, const QString& wanted) const
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('['))) {
-        const int close = t.indexOf(QLatin1Char(']'));
-        if (close <= 0)
-            return Kind::Other;
-        if (name)
-            *name = t.mid(1, close - 1).trimmed();
-        return Kind::Section;
+    const QByteArrayView bytes = LineBytes(line);
+    if (IsAscii(bytes)) {
+        QLatin1StringView name;
+        ClassifyText(QLatin1StringView(bytes), &name);
+        return name.compare(wanted, Qt::CaseInsensitive) == 0;
     }
-    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
-        return Kind::Other;
-    const int eq = t.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return Kind::Other;
-    if (name)
-        *name = t.left(eq).trimmed();
-    return Kind::Entry;
+    QString name;
+    Classify(QString::fromUtf8(bytes), &name);
+    return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 int TIniFile::FindSection(const QString& section) const
 {
-    QString name;
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        if (FLines[i].LineKind != Kind::Section)
-            continue;
-        Classify(LineText(FLines[i]), &name);
-        if (name.compare(section, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < FLines.size(); ++i)
+        if (FLines[i].LineKind == Kind::Section && NameIs(FLines[i], section))
             return int(i);
-    }
     return -1;
 }
 
 int TIniFile::FindKey(int sectionIndex, const QString& key) const
 {
-    QString name;
-    for (size_t i = size_t(sectionIndex) + 1; i < FLines.size() && FLines[i].LineKind != Kind::Section; ++i) {
-        if (FLines[i].LineKind != Kind::Entry)
-            continue;
-        Classify(LineText(FLines[i]), &name);
-        if (name.compare(key, Qt::CaseInsensitive) == 0)
+    for (size_t i = size_t(sectionIndex) + 1; i < FLines.size() && FLines[i].LineKind != Kind::Section; ++i)
+        if (FLines[i].LineKind == Kind::Entry && NameIs(FLines[i], key))
             return int(i);
-    }
     return -1;
 }
 

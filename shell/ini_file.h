@@ -27,11 +27,12 @@ public:
     // Reads the file when it exists; a missing or unreadable file reads as
     // empty. Nothing touches the disk again until UpdateFile.
     explicit TIniFile(QString fileName);
-    // The same for a file whose bytes are already at hand.
-    TIniFile(QString fileName, QByteArrayView contents);
+    // The same for a file whose bytes are already at hand; readLimit in
+    // place of MaxReadBytes lets a test try the limit on small inputs.
+    TIniFile(QString fileName, QByteArrayView contents, qint64 readLimit = MaxReadBytes);
 
     const QString& FileName() const { return FFileName; }
-    // False when the file was larger than MaxReadBytes.
+    // False when the file was larger than the read limit.
     bool ReadWhole() const { return FReadWhole; }
 
     // The value with blanks around it removed; nullopt for a missing key.
@@ -63,8 +64,9 @@ public:
     // The number form read by ReadInteger; nullopt when text is not one.
     static std::optional<int32_t> ParseInteger(const QString& text);
 
-private:
     enum class Kind : uint8_t { Other, Section, Entry };
+
+private:
     enum class End : uint8_t { None, Lf, CrLf };
     // A line is a piece of FBytes: a file of a million blank lines stays a
     // few bytes per line.
@@ -78,6 +80,8 @@ private:
     void Parse(QByteArrayView contents, bool whole);
     QByteArrayView LineBytes(const Line& line) const;
     QString LineText(const Line& line) const;
+    // Whether the section or entry line has this name.
+    bool NameIs(const Line& line, const QString& wanted) const;
     // Index of the section line, or -1.
     int FindSection(const QString& section) const;
     // Index of the key's line inside the section starting at sectionIndex.
