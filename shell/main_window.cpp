@@ -229,7 +229,7 @@ QString TMainForm::ProgramFolder() const
 
 void TMainForm::CreateMenus()
 {
-    auto item = [this](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
+    auto item = [](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
         QAction* a = menu->addAction(caption);
         a->setShortcut(shortcut);
         return a;

@@ -53,7 +53,7 @@ protected:
     MainWindowTest() : scoped(&dialogs)
     {
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
     ~MainWindowTest() override
     {
