@@ -37,31 +37,48 @@ void RunGuarded(F&& handler) noexcept
     }
 }
 
+namespace ErrorEdgeDetail {
+
+// The handler with the signal's arguments, or with none when it takes none.
+template <class F, class... Args>
+void Call(const F& handler, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<const F&, Args...>)
+        std::invoke(handler, std::forward<Args>(args)...);
+    else
+        std::invoke(handler);
+}
+
+template <class T, class M, class... Args>
+void CallMember(T* object, M method, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<M, T*, Args...>)
+        std::invoke(method, object, std::forward<Args>(args)...);
+    else
+        std::invoke(method, object);
+}
+
+}  // namespace ErrorEdgeDetail
+
 // A slot that runs handler guarded; handler may take the signal's arguments
-// or none.
+// or none. Constrained, so that Qt can ask how many arguments it takes.
 template <class F>
 auto Guard(F handler)
 {
-    return [handler = std::move(handler)](auto&&... args) {
-        RunGuarded([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                std::invoke(handler, std::forward<decltype(args)>(args)...);
-            else
-                std::invoke(handler);
-        });
+    return [handler = std::move(handler)](auto&&... args) -> void
+               requires(std::is_invocable_v<const F&, decltype(args)...> || std::is_invocable_v<const F&>)
+    {
+        RunGuarded([&] { ErrorEdgeDetail::Call(handler, std::forward<decltype(args)>(args)...); });
     };
 }
 
 // The same for a member function of object.
-template <class T, class C, class R, class... A>
-auto Guard(T* object, R (C::*method)(A...))
+template <class T, class M>
+auto Guard(T* object, M method)
 {
-    return [object, method](auto&&... args) {
-        RunGuarded([&] {
-            if constexpr (sizeof...(A) == 0)
-                (object->*method)();
-            else
-                (object->*method)(std::forward<decltype(args)>(args)...);
-        });
+    return [object, method](auto&&... args) -> void
+               requires(std::is_invocable_v<M, T*, decltype(args)...> || std::is_invocable_v<M, T*>)
+    {
+        RunGuarded([&] { ErrorEdgeDetail::CallMember(object, method, std::forward<decltype(args)>(args)...); });
     };
 }
