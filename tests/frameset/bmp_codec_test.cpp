@@ -1,10 +1,10 @@
 #include "frameset/bmp_codec.h"
 #include "frameset/exception.h"
+#include "frameset/memory_meter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -364,13 +364,14 @@ TEST(BmpRle, RunsPastTheRowAndDeltasPastTheImageStayInside)
     EXPECT_EQ(Decode(w.Build()), Expected(4, 3, {White, White, White, White, White, White, White, White, Red, Red, Red, Red}));
 }
 
-void ExpectInvalid(const std::vector<uint8_t>& bytes, const std::string& what)
+void ExpectInvalid(const std::vector<uint8_t>& bytes, const std::string& what,
+                   const QString& message = "Bitmap image is not valid")
 {
     try {
         DecodeBmp(bytes.data(), bytes.size());
         ADD_FAILURE() << what << ": accepted";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Bitmap image is not valid") << what;
+        EXPECT_EQ(e.Message(), message) << what;
     }
 }
 
@@ -399,28 +400,90 @@ TEST(BmpInvalid, EveryTruncationIsRefused)
 
 TEST(BmpInvalid, HugeSizesFailBeforeAllocating)
 {
+    MemoryMeter::Scope meter;
     BmpWriter w = Rgb24();
     w.Width = 60000;
     w.Height = 60000;
     std::vector<uint8_t> bytes = w.Build();
     bytes.resize(100, 0);
-    const auto start = std::chrono::steady_clock::now();
-    ExpectInvalid(bytes, "60000 x 60000 in 100 bytes");
+    ExpectInvalid(bytes, "60000 x 60000 in 100 bytes", "A bitmap of 60000 by 60000 pixels is too large");
     for (uint16_t bits : {1, 4, 8, 16, 32}) {
         w.BitCount = bits;
         w.Width = 0x7FFFFFFF;
         w.Height = 0x7FFFFFFF;
-        ExpectInvalid(w.Build(), "2^31 x 2^31 at " + std::to_string(bits) + " bits");
+        ExpectInvalid(w.Build(), "2^31 x 2^31 at " + std::to_string(bits) + " bits",
+                      "A bitmap of 2147483647 by 2147483647 pixels is too large");
     }
     BmpWriter rle = Rle8();
     rle.Width = 60000;
     rle.Height = 60000;
-    ExpectInvalid(rle.Build(), "RLE 60000 x 60000 in a few bytes");
+    ExpectInvalid(rle.Build(), "RLE 60000 x 60000 in a few bytes", "A bitmap of 60000 by 60000 pixels is too large");
     rle = Rle8();
     rle.ImageSize = 1000;
     ExpectInvalid(rle.Build(), "RLE image size beyond the file");
-    // Nothing of the above may have allocated the claimed image.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Nothing of the above may have asked for the claimed image.
+    EXPECT_EQ(meter.Largest(), 0u);
+}
+
+// RLE8 files that end their stream at once (end of bitmap) and are padded
+// to look as long as their claimed size needs: the size alone must refuse
+// them, before a pixel is asked for.
+TEST(BmpLimits, ImagesPastThePixelLimitAskForNoPixels)
+{
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        size_t fileBytes;
+    };
+    const Case cases[] = {
+        {"46341 squared in 8.4 MB", 46341, 46341, 8'400'000},
+        {"65535 squared in 17 MB", 65535, 65535, 17'000'000},
+        {"one row past 16384 squared", 16384, 16385, 1'100'000},
+        {"one column past 16384 squared", 16385, 16384, 1'100'000},
+    };
+    for (const Case& c : cases) {
+        BmpWriter w = Rle8();
+        w.Width = c.width;
+        w.Height = c.height;
+        w.Data = {0, 1};  // end of bitmap
+        const size_t header = w.Build().size() - w.Data.size();
+        w.Data.resize(c.fileBytes - header, 0);
+        const std::vector<uint8_t> bytes = w.Build();
+        MemoryMeter::Scope meter;
+        ExpectInvalid(bytes, c.what, QString("A bitmap of %1 by %2 pixels is too large").arg(c.width).arg(c.height));
+        EXPECT_EQ(meter.Largest(), 0u) << c.what;
+    }
+}
+
+TEST(BmpLimits, ImageExactlyAtThePixelLimitLoads)
+{
+    // 16384 rows of 128 runs of 128 pixels, colour by run, then end of line.
+    BmpWriter w = Rle8();
+    w.Width = 16384;
+    w.Height = 16384;
+    w.Data.clear();
+    for (int y = 0; y < 16384; ++y) {
+        for (int run = 0; run < 128; ++run) {
+            w.Data.push_back(128);
+            w.Data.push_back(uint8_t(1 + (run + y) % 3));
+        }
+        w.Data.push_back(0);
+        w.Data.push_back(0);
+    }
+    const std::vector<uint8_t> bytes = w.Build();
+    MemoryMeter::Scope meter;
+    const Bitmap image = Decode(bytes);
+    ASSERT_EQ(image.Width(), 16384);
+    ASSERT_EQ(image.Height(), 16384);
+    EXPECT_EQ(meter.Largest(), uint64_t(kMaxImagePixels) * 4);  // the image, once
+    // The bottom row comes first in the file; run r of file row y has
+    // colour 1 + (r + y) % 3 (Red, Green, Blue).
+    EXPECT_EQ(image.Pixel(0, 16383), Red);
+    EXPECT_EQ(image.Pixel(128, 16383), Green);
+    EXPECT_EQ(image.Pixel(16383, 16383), Green);  // run 127
+    EXPECT_EQ(image.Pixel(0, 16382), Green);      // file row 1
+    EXPECT_EQ(image.Pixel(0, 0), Red);            // file row 16383, run 0
 }
 
 TEST(BmpInvalid, BrokenHeaderFieldsAreRefused)

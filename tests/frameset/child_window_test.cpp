@@ -311,17 +311,14 @@ TEST_F(ChildWindowTest, SaveErrorAfterYesKeepsTheWindowOpen)
     EXPECT_THROW(Window->FormClose(), Exception);
 
     // Through the close event: it stays refused when the save throws, and
-    // the exception goes on to the application's error box.
+    // the error box shows the failure there, before Qt's code sees it.
     Script.Answers = {TModalResult::Yes};
+    Script.Messages.clear();
     QCloseEvent event;
-    bool thrown = false;
-    try {
-        static_cast<QObject*>(Window.data())->event(&event);
-    } catch (const Exception& e) {
-        thrown = true;
-        EXPECT_EQ(e.Message(), "Cannot create file x.qrn");
-    }
-    EXPECT_TRUE(thrown);
+    EXPECT_NO_THROW(static_cast<QObject*>(Window.data())->event(&event));
+    ASSERT_EQ(Script.Messages.size(), 2u);  // the question, then the error
+    EXPECT_EQ(Script.Messages[1].Text, "Cannot create file x.qrn.");
+    EXPECT_EQ(Script.Messages[1].Type, TMsgDlgType::Error);
     EXPECT_FALSE(event.isAccepted());
     EXPECT_EQ(Owner.Saved.size(), 2u);
     ASSERT_FALSE(Window.isNull());

@@ -253,10 +253,14 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
     EXPECT_EQ(c.FImportX, 3);
     EXPECT_FALSE(x->RepeatTimer().isActive());
 
-    // A click that fails ends the press: no repeat after the error box.
+    // A click that fails shows the error box and ends the press: no repeat
+    // after it.
     Panel->IDED_Height->setText("tall");
     Mouse(x, QEvent::MouseButtonPress, QPoint(7, 3));
-    EXPECT_EQ(Message([&] { x->RepeatTimerTimer(); }), "'tall' is not a valid integer value");
+    Script.Messages.clear();
+    EXPECT_NO_THROW(x->RepeatTimerTimer());
+    ASSERT_EQ(Script.Messages.size(), 1u);
+    EXPECT_EQ(Script.Messages[0].Text, "'tall' is not a valid integer value.");
     EXPECT_EQ(x->Pressed(), TSpinButton::THalf::None);
     EXPECT_FALSE(x->RepeatTimer().isActive());
 }

@@ -2,6 +2,7 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
+#include "frameset/memory_meter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -367,6 +368,28 @@ TEST(NameLines, DecodeTable)
     }
 }
 
+TEST(NameLines, OnlyTheLinesAskedForAreRead)
+{
+    struct Case {
+        std::string bytes;
+        qsizetype maxLines;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc", 2, {"a", "b"}},
+        {"a\r\nb", 0, {}},
+        {"a\n", 5, {"a"}},
+        // The encoding is still the whole text's: a byte that is not UTF-8
+        // after the kept lines makes them Windows-1252.
+        {"\xC3\xA9\r\n\xE9", 1, {"Ã©"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList got =
+            DecodeNameLines(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.maxLines);
+        EXPECT_EQ(got, c.lines) << c.bytes;
+    }
+}
+
 TEST(NameLines, EncodingKeepsOneLinePerName)
 {
     const QByteArray bytes = EncodeNameLines({"a", "b\nc", "x\ry", "é"});
@@ -405,6 +428,44 @@ TEST_F(ProjectFileTest, FewerNamesThanFramesNamesTheRestAfterTheTitle)
     std::unique_ptr<TChild> loaded;
     ASSERT_EQ(LoadError(file, &loaded), "");
     ExpectFramesMatch(*loaded, {"x", "in-001", "in-002"}, 2, 2);
+}
+
+// A project of one 1 by 1 frame whose picture is an RLE8 BMP claiming
+// width by height pixels: its stream ends at once and zeros pad it to
+// bmpBytes, so the picture's bytes seem enough for its size.
+Bytes ProjectWithRlePicture(int32_t width, int32_t height, size_t bmpBytes)
+{
+    Bytes bmp = Cat({{'B', 'M'}, Int32(int32_t(bmpBytes)), Int32(0), Int32(14 + 40 + 4), Int32(40), Int32(width),
+                     Int32(height), {1, 0, 8, 0}, Int32(1), Int32(0), Int32(0), Int32(0), Int32(1), Int32(0),
+                     {0, 0, 0, 0}, {0, 1}});
+    bmp.resize(bmpBytes, 0);
+    return Cat({Int32(1), Int32(1), Int32(1), Int32(7), Int32(1), RecordBytes(0, 0, width, height, bmp), {'a', '\n'}});
+}
+
+TEST_F(ProjectFileTest, PicturePastThePixelLimitIsRefusedBeforeItsPixels)
+{
+    const Bytes file = ProjectWithRlePicture(46341, 46341, 8'400'000);
+    MemoryMeter::Scope meter;
+    std::unique_ptr<TChild> child;
+    EXPECT_EQ(LoadError(file, &child), "A bitmap of 46341 by 46341 pixels is too large");
+    EXPECT_EQ(child->FFrameCount, 0);
+    // The file itself is read, and the new window has its 1 by 1 view; no
+    // pixel of the claimed picture is asked for.
+    EXPECT_LT(meter.Total(), file.size() + 4096);
+}
+
+TEST_F(ProjectFileTest, NamesPastTheFramesAreNotKept)
+{
+    // One frame, its name, then 50 million blank lines.
+    Bytes file = ProjectWithRlePicture(1, 1, 100);
+    file.pop_back();
+    file.resize(file.size() + 50'000'000, '\n');
+    MemoryMeter::Scope meter;
+    std::unique_ptr<TChild> child;
+    ASSERT_EQ(LoadError(file, &child), "");
+    EXPECT_EQ(child->FNames, QStringList{"a"});
+    ExpectFramesMatch(*child, {"a"}, 1, 1);
+    EXPECT_LT(meter.Total(), file.size() + 4096);
 }
 
 TEST_F(ProjectFileTest, SliceImageForATiledImport)

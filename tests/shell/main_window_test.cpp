@@ -53,7 +53,7 @@ protected:
     MainWindowTest() : scoped(&dialogs)
     {
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
     ~MainWindowTest() override
     {
@@ -656,3 +656,71 @@ TEST_F(MainWindowTest, EnvironmentOptionsAppliesToTheOpenWindowsAndTheToolbox)
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A settings file too large to read whole: what was read counts, the user
+// is told once at start, and the file is left as it was at the end.
+TEST(MainWindowSettings, FileTooLargeToReadWholeIsToldOnceAndKept)
+{
+    ScriptedDialogs dialogs;
+    ScopedDialogs scoped(&dialogs);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Quarn");
+    const QByteArray bytes = QByteArray("[Environment Settings]\nShow hints at start up=0\nAutomatic sort=1\n")
+                             + QByteArray(3 << 20, '\n');
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    {
+        TMainForm form(file);
+        form.SetProgramFolder(dir.path() + "/");
+        EXPECT_TRUE(form.Environment().AutomaticSort);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        form.hide();
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, TMainForm::TooLargeSettingsNotice(file));
+        EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::Error);
+        form.Environment().ConfirmOnDelete = false;  // a change that is not written
+    }
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(FileBytes(file) == bytes);
+}
+
+// The same run with a file of ordinary size writes the change at the end.
+TEST(MainWindowSettings, OrdinaryFileIsWrittenAtTheEnd)
+{
+    ScriptedDialogs dialogs;
+    ScopedDialogs scoped(&dialogs);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Quarn");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Environment Settings]\nShow hints at start up=0\n");
+    }
+    {
+        TMainForm form(file);
+        form.SetProgramFolder(dir.path() + "/");
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        form.Environment().ConfirmOnDelete = false;
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_TRUE(FileBytes(file).contains("\nConfirm on delete=0\n"));
+}

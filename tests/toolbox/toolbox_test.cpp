@@ -3,6 +3,7 @@
 #include "frameset/frame_set.h"
 #include "frameset/environment.h"
 #include "frameset/utilities.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -295,10 +296,16 @@ TEST_F(ToolboxTest, NoWindowRaisesInvalidChildAfterUpdateMenuItems)
     EXPECT_EQ(Errors[0], "Could not update data since there is no active child");
     EXPECT_THROW(Box.StepBorder(true), EInvalidChild);
 
-    // Without an error box installed the failure goes on to the caller (the
-    // application's event edge).
+    // Without a handler installed the default error box shows it; nothing
+    // goes on into Qt's code, which delivered the click.
     Box.OnException = nullptr;
-    EXPECT_THROW(Box.IDPB_Set->click(), EInvalidChild);
+    ScriptedDialogs dialogs;
+    ScopedDialogs scoped(&dialogs);
+    EXPECT_NO_THROW(Box.IDPB_Set->click());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Title, "Quarn 2.0");
+    EXPECT_EQ(dialogs.Messages[0].Text, "Could not update data since there is no active child.");
+    EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::Error);
 }
 
 TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)

@@ -1,4 +1,5 @@
 #include "toolbox/crop_dialog.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
@@ -91,7 +92,7 @@ TCropForm::TCropForm(QWidget* parent)
     Image->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImageMouseUp(b, p); };
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(IDPB_Clear, &QPushButton::clicked, this, [this] { IDPB_ClearClick(); });
+    connect(IDPB_Clear, &QPushButton::clicked, this, Guard([this] { IDPB_ClearClick(); }));
 
     resize(258, 195);  // replaced by Prepare before every showing
     LayoutControls();

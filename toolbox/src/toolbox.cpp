@@ -2,6 +2,7 @@
 #include "frameset/ui/fonts.h"
 
 #include "frameset/frame_set.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/utilities.h"
 
 #include <QAction>
@@ -228,10 +229,11 @@ template <class F> void TToolBox::Guarded(F&& action, TSpinButton* spin)
 
 void TToolBox::Report(const std::exception& e)
 {
+    // Never on into Qt's code, which called the handler.
     if (OnException)
         OnException(e);
     else
-        throw;  // on to the application's edge
+        ShowDefaultErrorBox(ExceptionMessage(e));
 }
 
 // --- binding and transfer

@@ -3,6 +3,7 @@
 #include "frameset/atomic_file.h"
 #include "frameset/bmp_codec.h"
 #include "frameset/exception.h"
+#include "frameset/memory_meter.h"
 
 #include <QFile>
 #include <algorithm>
@@ -36,11 +37,16 @@ int64_t ScaledIndex(int64_t srcBegin, int64_t i, int64_t srcLen, int64_t dstLen)
 
 constexpr uint32_t ColourBits = 0x00FFFFFFu;
 
-// Room for `count` pixels, none of them touched yet. Large images ask for
-// huge pages: faulting in 4 KiB pages one by one costs more than decoding
-// or rendering the whole image.
-std::vector<uint32_t> ReservePixels(size_t count)
+// Room for width by height pixels, none of them touched yet. Large images
+// ask for huge pages: faulting in 4 KiB pages one by one costs more than
+// decoding or rendering the whole image.
+std::vector<uint32_t> ReservePixels(int width, int height)
 {
+    const size_t count = size_t(width) * size_t(height);
+    MemoryMeter::Request(uint64_t(count) * sizeof(uint32_t));
+    // The last guard: callers check sizes from files with their own message.
+    if (int64_t(count) > kMaxImagePixels)
+        throw Exception(QString("An image of %1 by %2 pixels is too large").arg(width).arg(height));
     std::vector<uint32_t> pixels;
     pixels.reserve(count);
 #ifdef __linux__
@@ -64,11 +70,13 @@ Bitmap::Bitmap(int width, int height, uint32_t fill)
 
 void Bitmap::SetSize(int width, int height, uint32_t fill)
 {
-    FWidth = std::max(width, 0);
-    FHeight = std::max(height, 0);
-    const size_t count = size_t(FWidth) * size_t(FHeight);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const size_t count = size_t(width) * size_t(height);
     if (count > FPixels.capacity())
-        FPixels = ReservePixels(count);
+        FPixels = ReservePixels(width, height);  // throws before anything changed
+    FWidth = width;
+    FHeight = height;
     FPixels.assign(count, fill);
 }
 
@@ -78,7 +86,7 @@ Bitmap Bitmap::FromRows(int width, int height, const std::function<void(int y, u
     image.FWidth = std::max(width, 0);
     image.FHeight = std::max(height, 0);
     const size_t w = size_t(image.FWidth);
-    image.FPixels = ReservePixels(w * size_t(image.FHeight));
+    image.FPixels = ReservePixels(image.FWidth, image.FHeight);
     for (int y = 0; y < image.FHeight && w > 0; ++y) {
         // Growing by one row zeroes only that row, which is still in cache
         // when fillRow overwrites it.
@@ -201,6 +209,7 @@ void Bitmap::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QString("Cannot open file %1").arg(path));
+    MemoryMeter::Request(uint64_t(std::max<qint64>(file.size(), 0)));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Exception(QString("Cannot open file %1").arg(path));

@@ -486,6 +486,10 @@ Bitmap DecodeBmp(const uint8_t* data, size_t size)
     const Header h = ReadHeader(in);
     if (h.Width > INT32_MAX || h.Height > INT32_MAX)
         Invalid();
+    // An RLE stream can end at once and still claim its full size, so the
+    // size alone decides, before any pixel is allocated.
+    if (h.Width * h.Height > kMaxImagePixels)
+        throw Exception(QString("A bitmap of %1 by %2 pixels is too large").arg(h.Width).arg(h.Height));
     if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
         return DecodeRle(in, h);
     return DecodeUncompressed(in, h);

@@ -8,15 +8,11 @@
 #include <algorithm>
 
 namespace {
-// Largest view image we build (pixels); beyond it a crop or layout value is
-// surely a typing slip, and allocating it would exhaust memory.
-constexpr int64_t MaxViewPixels = int64_t(1) << 28;
-
 // The frames of an exported animation are held at once: they obey the
 // limit of a decoded file.
 void CheckAnimationSize(int64_t width, int64_t height, int64_t frames)
 {
-    if (width > MaxViewPixels || height > MaxViewPixels / width || frames > kMaxImagePixels / (width * height))
+    if (width > kMaxImagePixels || height > kMaxImagePixels / width || frames > kMaxImagePixels / (width * height))
         throw Exception(QString("An animation of %1 frames of %2 by %3 pixels is too large").arg(frames).arg(width).arg(height));
 }
 }  // namespace
@@ -243,7 +239,8 @@ void TChild::RenderTiledView()
     const bool nothingToDraw = width <= 0 || height <= 0;
     if (nothingToDraw)
         width = height = 1;
-    if (width > MaxViewPixels || height > MaxViewPixels || width * height > MaxViewPixels)
+    // Beyond the image limit a crop or layout value is surely a typing slip.
+    if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels)
         throw Exception(QString("A view of %1 by %2 pixels is too large").arg(width).arg(height));
 
     // When every frame has the set's size (or the view is cropped), each

@@ -273,7 +273,7 @@ void TImport::Confirm()
     const int32_t frameWidth = c.FImportWidth / c.FImportNoInRow;
     const int32_t frameHeight = c.FImportHeight / c.FImportNoOfRows;
     const int64_t framePixels = int64_t(frameWidth) * frameHeight;
-    if (count > MaxProjectFrames || framePixels > MaxProjectViewPixels || count * framePixels > MaxProjectViewPixels)
+    if (count > MaxProjectFrames || framePixels > kMaxImagePixels || count * framePixels > kMaxImagePixels)
         throw Exception(
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 

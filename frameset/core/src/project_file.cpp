@@ -4,10 +4,10 @@
 #include "frameset/bmp_codec.h"
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
+#include "frameset/memory_meter.h"
 #include "frameset/utilities.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -41,13 +41,13 @@ QString DecodeCp1252(const uint8_t* data, size_t size)
     return text;
 }
 
-QString DecodeNameText(const uint8_t* data, size_t size)
+// A line of names text: UTF-8 when the whole text is, else Windows-1252.
+QString DecodeNameLine(const uint8_t* data, size_t size, bool utf8)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (!utf8.hasError())
-        return text;
-    return DecodeCp1252(data, size);
+    MemoryMeter::Request(sizeof(QString) + uint64_t(size) * sizeof(QChar));
+    if (!utf8)
+        return DecodeCp1252(data, size);
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
 // ------------------------------------------------------------ checks
@@ -61,7 +61,7 @@ void CheckLayout(const TProjectFile& f, int64_t* width, int64_t* height)
     const int64_t k = f.NoInRow;
     const int64_t w = int64_t(f.FrameWidth) * std::min(n, k);
     const int64_t h = int64_t(f.FrameHeight) * ((n - 1) / k + 1);
-    if (w > MaxProjectViewPixels || h > MaxProjectViewPixels || w * h > MaxProjectViewPixels)
+    if (w > kMaxImagePixels || h > kMaxImagePixels || w * h > kMaxImagePixels)
         Damaged(QString("A view of %1 by %2 pixels is too large").arg(w).arg(h));
     *width = w;
     *height = h;
@@ -75,14 +75,14 @@ void CheckHeader(const TProjectFile& f)
         Damaged(QString("Invalid number of frames per row (%1)").arg(f.NoInRow));
     const bool sizeValid = (f.FrameCount > 0 ? f.FrameWidth > 0 && f.FrameHeight > 0
                                              : f.FrameWidth >= 0 && f.FrameHeight >= 0) &&
-                           f.FrameWidth <= MaxProjectViewPixels && f.FrameHeight <= MaxProjectViewPixels;
+                           f.FrameWidth <= kMaxImagePixels && f.FrameHeight <= kMaxImagePixels;
     if (!sizeValid)
         Damaged(QString("Invalid frame size (%1 by %2)").arg(f.FrameWidth).arg(f.FrameHeight));
     // No pixel count comes near these; within them the crop arithmetic
     // (frame size minus twice the border, tile plus rectangle) stays
     // within 32 bits.
     for (int32_t v : {f.Border, f.CropX, f.CropY, f.CropWidth, f.CropHeight}) {
-        if (v < -MaxProjectViewPixels || v > MaxProjectViewPixels)
+        if (v < -kMaxImagePixels || v > kMaxImagePixels)
             Damaged("Invalid crop settings");
     }
     if (f.FrameCount > 0) {
@@ -123,6 +123,7 @@ QByteArray ReadWholeFile(QFile& file)
         const qint64 size = file.size();
         if (size > MaxFileBytes)
             throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
+        MemoryMeter::Request(uint64_t(size));
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
         qint64 done = 0;
         while (done < size) {
@@ -136,6 +137,7 @@ QByteArray ReadWholeFile(QFile& file)
         return bytes;
     }
     QByteArray bytes = file.read(MaxSequentialBytes + 1);
+    MemoryMeter::Request(uint64_t(bytes.size()));
     if (bytes.size() > MaxSequentialBytes)
         throw Exception(QString("%1 is too large for a project file").arg(file.fileName()));
     return bytes;
@@ -161,23 +163,28 @@ QByteArray EncodeNameLines(const QStringList& names)
     return out;
 }
 
-QStringList DecodeNameLines(const uint8_t* data, size_t size)
+QStringList DecodeNameLines(const uint8_t* data, size_t size, qsizetype maxLines)
 {
     const void* zero = size ? std::memchr(data, 0, size) : nullptr;
     if (zero)
         size = size_t(static_cast<const uint8_t*>(zero) - data);
-    const QString text = DecodeNameText(data, size);
+    // The encoding is the whole text's, but only the lines kept are decoded:
+    // a file may hold far more lines than frames.
+    const QByteArrayView text(reinterpret_cast<const char*>(data), qsizetype(size));
+    const bool utf8 = text.isValidUtf8();
+    const uint8_t* p = data;
+    const uint8_t* end = data + size;
+    if (utf8 && text.startsWith("\xEF\xBB\xBF"))
+        p += 3;  // a byte order mark is no part of the first name
     QStringList lines;
-    const QChar* p = text.constData();
-    const QChar* end = p + text.size();
-    while (p < end) {
-        const QChar* start = p;
-        while (p < end && *p != u'\r' && *p != u'\n')
+    while (p < end && lines.size() < maxLines) {
+        const uint8_t* start = p;
+        while (p < end && *p != '\r' && *p != '\n')
             ++p;
-        lines << QString(start, p - start);
-        if (p < end && *p == u'\r')
+        lines << DecodeNameLine(start, size_t(p - start), utf8);
+        if (p < end && *p == '\r')
             ++p;
-        if (p < end && *p == u'\n')
+        if (p < end && *p == '\n')
             ++p;
     }
     return lines;
@@ -214,7 +221,8 @@ TProjectFile ReadProjectFile(const uint8_t* data, size_t size)
 
     f.Record = ReadViewRecord(in);
     CheckImage(f);
-    f.Names = DecodeNameLines(data + in.Position(), in.Remaining());
+    // Names beyond the frames would never be shown.
+    f.Names = DecodeNameLines(data + in.Position(), in.Remaining(), f.FrameCount);
     return f;
 }
 
@@ -357,7 +365,7 @@ void TChild::SliceImage(int x0, int y0)
     const int32_t fw = std::max(FFrameWidth, 0);
     const int32_t fh = std::max(FFrameHeight, 0);
     const int64_t framePixels = int64_t(fw) * fh;
-    if (framePixels > MaxProjectViewPixels || framePixels * n > MaxProjectViewPixels)
+    if (framePixels > kMaxImagePixels || framePixels * n > kMaxImagePixels)
         throw Exception(QString("%1 frames of %2 by %3 pixels are too large").arg(n).arg(fw).arg(fh));
 
     // All frames are cut before any is added, so a failure leaves the

@@ -1,4 +1,5 @@
 #include "frameset/ui/child_window.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/ui/picture_view.h"
 #include "frameset/ui/dialogs.h"
@@ -63,11 +64,11 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     setWindowTitle(FChild->Caption());
     ButtonsChanged(FChild.get());
 
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, Guard([this](QWidget* old, QWidget* now) {
         auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(now) && !inside(old) && FOwner)
             FOwner->ChildActivated(this);
-    });
+    }));
 }
 
 TChildWindow::~TChildWindow()
@@ -217,7 +218,7 @@ QToolButton* TChildWindow::AddListButton(QWidget* bar, const char* name, int ima
     button->setToolTip(hint);
     button->setFocusPolicy(Qt::NoFocus);
     if (handler)
-        connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connect(button, &QToolButton::clicked, this, Guard([this, handler] { (this->*handler)(); }));
     bar->layout()->addWidget(button);
     return button;
 }
@@ -269,10 +270,10 @@ void TChildWindow::BeginImport(const QString& path)
         // Esc anywhere in this window is the panel's Cancel.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(escape, &QShortcut::activated, this, [this] {
+        connect(escape, &QShortcut::activated, this, Guard([this] {
             if (FImportPanel && FImportPanel->isVisible())
                 FImportPanel->IDED_CancelImport->click();
-        });
+        }));
     }
     SetImportPanel(FImportPanel);
     RightPanel->hide();
@@ -375,11 +376,13 @@ bool TChildWindow::FormClose()
 
 void TChildWindow::closeEvent(QCloseEvent* event)
 {
-    // Refused until the question allows it: an exception from the save
-    // passes on to the application's error box with the window still open.
+    // Refused until the question allows it: a save that fails shows the
+    // error box with the window still open.
     event->ignore();
-    if (FormClose())
-        event->accept();
+    RunGuarded([&] {
+        if (FormClose())
+            event->accept();
+    });
 }
 
 // ---------------------------------------------------------------- dropped files
@@ -424,7 +427,7 @@ void TChildWindow::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         paths.append(url.toLocalFile());
     event->acceptProposedAction();
-    DropFiles(paths);
+    RunGuarded([&] { DropFiles(paths); });
 }
 
 // ---------------------------------------------------------------- panning and coordinates

@@ -1,4 +1,5 @@
 #include "frameset/ui/frame_list_view.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/fonts.h"
 
 #include <QKeyEvent>
@@ -86,7 +87,7 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
     setDragEnabled(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setModel(FModel);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameListView::SelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, Guard(this, &TFrameListView::SelectionChanged));
 }
 
 TFrameListView::~TFrameListView() { SetList(nullptr); }

@@ -1,4 +1,5 @@
 #include "frameset/ui/import_panel.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/ui/fonts.h"
@@ -106,8 +107,20 @@ void TImportPanel::FormCreate()
         spin->setObjectName(e.SpinName);
         spin->move(kEditX + kEditWidth, y + 1);
         const TImportSpin which = e.Spin;
-        connect(spin, &TSpinButton::UpClick, this, [this, which] { SpinClick(which, true); });
-        connect(spin, &TSpinButton::DownClick, this, [this, which] { SpinClick(which, false); });
+        // A step that fails ends the press: the error box takes the mouse,
+        // and the arrow must not go on repeating behind it.
+        auto step = [this, which, spin](bool up) {
+            return Guard([this, which, spin, up] {
+                try {
+                    SpinClick(which, up);
+                } catch (...) {
+                    spin->CancelPress();
+                    throw;
+                }
+            });
+        };
+        connect(spin, &TSpinButton::UpClick, this, step(true));
+        connect(spin, &TSpinButton::DownClick, this, step(false));
         *e.SpinField = spin;
         y += kRowHeight;
     }
@@ -124,7 +137,7 @@ void TImportPanel::FormCreate()
         AddEdit(GroupBox3, "IDED_ImportNoOfFrames", "0", kFirstRowY + kRowHeight, kEditWidth + 15);
     IDED_ImportNoOfFrames->setEnabled(false);
     connect(IDCH_ImportLetQuarnCalculate, &QCheckBox::toggled, this,
-            [this] { IDCH_ImportLetQuarnCalculateClick(); });
+            Guard([this] { IDCH_ImportLetQuarnCalculateClick(); }));
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -132,9 +145,9 @@ void TImportPanel::FormCreate()
     IDPB_SetImportValues = AddButton(Panel1, "IDPB_SetImportValues", "&Set", 4);
     IDED_ImportOK = AddButton(Panel1, "IDED_ImportOK", "&OK", 33);
     IDED_CancelImport = AddButton(Panel1, "IDED_CancelImport", "&Cancel", 62);
-    connect(IDPB_SetImportValues, &QPushButton::clicked, this, [this] { IDPB_SetImportValuesClick(); });
-    connect(IDED_ImportOK, &QPushButton::clicked, this, [this] { IDED_ImportOKClick(); });
-    connect(IDED_CancelImport, &QPushButton::clicked, this, [this] { IDED_CancelImportClick(); });
+    connect(IDPB_SetImportValues, &QPushButton::clicked, this, Guard([this] { IDPB_SetImportValuesClick(); }));
+    connect(IDED_ImportOK, &QPushButton::clicked, this, Guard([this] { IDED_ImportOKClick(); }));
+    connect(IDED_CancelImport, &QPushButton::clicked, this, Guard([this] { IDED_CancelImportClick(); }));
 
     layout->addWidget(GroupBox2);
     layout->addWidget(GroupBox1);

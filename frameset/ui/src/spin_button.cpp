@@ -1,4 +1,5 @@
 #include "frameset/ui/spin_button.h"
+#include "frameset/ui/error_edge.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +9,7 @@ TSpinButton::TSpinButton(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     FRepeatTimer.setSingleShot(true);
-    connect(&FRepeatTimer, &QTimer::timeout, this, &TSpinButton::RepeatTimerTimer);
+    connect(&FRepeatTimer, &QTimer::timeout, this, Guard(this, &TSpinButton::RepeatTimerTimer));
 }
 
 TSpinButton::THalf TSpinButton::HalfAt(const QPoint& pos) const

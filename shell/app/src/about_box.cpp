@@ -1,4 +1,5 @@
 #include "shell/about_box.h"
+#include "frameset/ui/error_edge.h"
 
 #include "shell/shell_icons.h"
 
@@ -96,7 +97,7 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    connect(OKButton, &QPushButton::clicked, this, Guard(this, &TAboutBox::OKButtonClick));
     outer->addWidget(OKButton, 0, Qt::AlignHCenter);
 
     FormCreate();

@@ -1,4 +1,5 @@
 #include "shell/hints_dialog.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/environment.h"
 
@@ -85,9 +86,9 @@ THintDlg::THintDlg(TEnvironment& environment, QWidget* parent)
     setTabOrder(IDPB_Next, IDPB_Previous);
     setTabOrder(IDPB_Previous, IDCH_ShowHints);
 
-    connect(IDPB_Next, &QPushButton::clicked, this, &THintDlg::IDPB_NextClick);
-    connect(IDPB_Previous, &QPushButton::clicked, this, &THintDlg::IDPB_PreviousClick);
-    connect(IDPB_Ok, &QPushButton::clicked, this, &THintDlg::IDPB_OkClick);
+    connect(IDPB_Next, &QPushButton::clicked, this, Guard(this, &THintDlg::IDPB_NextClick));
+    connect(IDPB_Previous, &QPushButton::clicked, this, Guard(this, &THintDlg::IDPB_PreviousClick));
+    connect(IDPB_Ok, &QPushButton::clicked, this, Guard(this, &THintDlg::IDPB_OkClick));
 }
 
 QStringList THintDlg::Hints()

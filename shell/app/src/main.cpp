@@ -19,34 +19,14 @@
 #include <QFileInfo>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
-    // Read before QApplication, which needs a display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine commandLine = ParseCommandLine(arguments);
-    if (commandLine.Action != TCommandLine::TAction::Run) {
-        std::fputs(commandLine.Message.toLocal8Bit().constData(),
-                   commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout);
-        return commandLine.ExitCode();
-    }
-    QStringList startFiles;
-    for (const QString& file : commandLine.Files)
-        startFiles << QFileInfo(file).absoluteFilePath();
+namespace {
 
-    TApplication app(argc, argv);  // application title "Quarn 2.0"
-    // An installed copy keeps its own files in the user's data folder,
-    // which a fresh account does not have yet.
-    const TProgramPlace place = RunningProgramPlace();
-    if (place.Installed)
-        QDir().mkpath(place.DataFolder);
+// Makes the windows and runs the program.
+int Run(TApplication& app, QtDialogs& dialogs, const QStringList& startFiles)
+{
     // The main window decides when the program ends (a child answered
     // Cancel keeps it running), not the last window to close.
     app.setQuitOnLastWindowClosed(false);
-
-    QtDialogs dialogs;
-    Dialogs::SetCurrent(&dialogs);
 
     int result = 0;
     {
@@ -76,6 +56,44 @@ int main(int argc, char** argv)
         mainForm.showMaximized();
         result = app.exec();
         dialogs.SetParent(nullptr);
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Read before QApplication, which needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.Action != TCommandLine::TAction::Run) {
+        std::fputs(commandLine.Message.toLocal8Bit().constData(),
+                   commandLine.Action == TCommandLine::TAction::Error ? stderr : stdout);
+        return commandLine.ExitCode();
+    }
+    QStringList startFiles;
+    for (const QString& file : commandLine.Files)
+        startFiles << QFileInfo(file).absoluteFilePath();
+
+    TApplication app(argc, argv);  // application title "Quarn 2.0"
+    // An installed copy keeps its own files in the user's data folder,
+    // which a fresh account does not have yet.
+    const TProgramPlace place = RunningProgramPlace();
+    if (place.Installed)
+        QDir().mkpath(place.DataFolder);
+    QtDialogs dialogs;
+    Dialogs::SetCurrent(&dialogs);
+    int result = 1;
+    // Events are handled guarded; this catches what fails while the windows
+    // are made, so the program never ends without the error box.
+    try {
+        result = Run(app, dialogs, startFiles);
+    } catch (const std::exception& e) {
+        dialogs.SetParent(nullptr);
+        ShowDefaultErrorBox(ExceptionMessage(e));
     }
     Dialogs::SetCurrent(nullptr);
     return result;

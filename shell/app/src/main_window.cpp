@@ -1,4 +1,5 @@
 #include "shell/main_window.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/ui/child_window.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 // Menu group indexes: a child's menu stands among the main window's menus
@@ -133,7 +135,7 @@ TMainForm::TMainForm(const QString& settingsFile, QWidget* parent)
     FormTimer = new QTimer(this);
     FormTimer->setSingleShot(true);
     FormTimer->setInterval(1000);
-    connect(FormTimer, &QTimer::timeout, this, &TMainForm::FormTimerTimer);
+    connect(FormTimer, &QTimer::timeout, this, Guard(this, &TMainForm::FormTimerTimer));
 
     CreateMenus();
     CreateToolBar();
@@ -167,18 +169,35 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     setAcceptDrops(true);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateMenuItems(); });
-    connect(FMdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, Guard([this] { UpdateMenuItems(); }));
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, Guard(this, &TMainForm::SubWindowActivated));
     setWindowTitle(QStringLiteral("Quarn version 2.00"));
 
     // An installed copy starts its dialogs at home, not in its own folder.
     const QString folder = FProgramFolder.isEmpty() ? RunningProgramPlace().FirstRunFolder : FProgramFolder;
-    if (!FSettingsFile.isEmpty()) {
-        FEnvironment = TSettingsStore(FSettingsFile, folder).Read();
-    } else {
-        FEnvironment = TEnvironment();
-        FEnvironment.AddDir = FEnvironment.ExportDir = FEnvironment.ImportDir = FEnvironment.QuarnDir = folder;
+    const TSettingsStore store(FSettingsFile, folder);
+    FEnvironment = store.Defaults();
+    if (FSettingsFile.isEmpty())
+        return;
+    try {
+        bool whole = true;
+        FEnvironment = store.Read(&whole);
+        if (!whole) {
+            FSettingsWritable = false;
+            FSettingsNotice = TooLargeSettingsNotice(FSettingsFile);
+        }
+    } catch (const std::exception& e) {
+        // Nothing from the file: the defaults serve, and the file stays.
+        FSettingsWritable = false;
+        FSettingsNotice = ExceptionMessage(e);
     }
+}
+
+QString TMainForm::TooLargeSettingsNotice(const QString& fileName)
+{
+    return QStringLiteral("The settings file %1 is larger than 1 MiB. Only its first MiB was read, "
+                          "and the file is not written when the program ends.")
+        .arg(fileName);
 }
 
 void TMainForm::FormDestroy()
@@ -189,10 +208,12 @@ void TMainForm::FormDestroy()
         FToolBox->OnUpdateMenuItems = nullptr;
         FToolBox->SyncWithChild(nullptr);
     }
-    if (FSettingsFile.isEmpty())
+    if (FSettingsFile.isEmpty() || !FSettingsWritable)
         return;
     try {
-        TSettingsStore(FSettingsFile, ProgramFolder()).Write(FEnvironment);
+        // The file may have grown past the limit while the program ran.
+        if (!TSettingsStore(FSettingsFile, ProgramFolder()).Write(FEnvironment))
+            ShowDefaultErrorBox(QStringLiteral("Unable to write to %1").arg(FSettingsFile));
     } catch (const std::exception& e) {
         // The program ends all the same.
         ShowDefaultErrorBox(ExceptionMessage(e));
@@ -208,7 +229,7 @@ QString TMainForm::ProgramFolder() const
 
 void TMainForm::CreateMenus()
 {
-    auto item = [this](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
+    auto item = [](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
         QAction* a = menu->addAction(caption);
         a->setShortcut(shortcut);
         return a;
@@ -237,7 +258,7 @@ void TMainForm::CreateMenus()
     IDMB_TileH = item(Window1, QStringLiteral("Tile &Horizontally"));
     IDMB_Arrange = item(Window1, QStringLiteral("&Arrange Icons"));
     IDMB_Minimize = item(Window1, QStringLiteral("&Minimize All"));
-    connect(Window1, &QMenu::aboutToShow, this, &TMainForm::FillWindowList);
+    connect(Window1, &QMenu::aboutToShow, this, Guard(this, &TMainForm::FillWindowList));
 
     MenuItem4 = menuBar()->addMenu(QStringLiteral("&Tools"));
     MenuItem4->menuAction()->setProperty("GroupIndex", kMainGroup);
@@ -255,18 +276,18 @@ void TMainForm::CreateMenus()
                        IDMB_TileH, IDMB_Arrange, IDMB_Minimize})
         a->setEnabled(false);
 
-    connect(IDMB_Cascade, &QAction::triggered, this, &TMainForm::IDMB_CascadeClick);
-    connect(IDMB_TileV, &QAction::triggered, this, &TMainForm::IDMB_TileVClick);
-    connect(IDMB_TileH, &QAction::triggered, this, &TMainForm::IDMB_TileHClick);
-    connect(IDMB_Arrange, &QAction::triggered, this, &TMainForm::IDMB_ArrangeClick);
-    connect(IDMB_Minimize, &QAction::triggered, this, &TMainForm::IDMB_MinimizeClick);
-    connect(IDMI_Toolbox, &QAction::triggered, this, &TMainForm::IDTB_ToolboxClick);
-    connect(IDMI_EnvironmentOptions, &QAction::triggered, this, &TMainForm::IDMI_EnvironmentOptionsClick);
-    connect(IDMB_About, &QAction::triggered, this, &TMainForm::IDTB_AboutClick);
-    connect(IDMI_Help, &QAction::triggered, this, &TMainForm::IDMI_HelpClick);
-    connect(IDMI_Hints, &QAction::triggered, this, &TMainForm::IDMI_HintsClick);
-    connect(asdf, &QAction::triggered, this, &TMainForm::asdfClick);
-    connect(IDMB_Exit, &QAction::triggered, this, &TMainForm::IDMB_ExitClick);
+    connect(IDMB_Cascade, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_CascadeClick));
+    connect(IDMB_TileV, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_TileVClick));
+    connect(IDMB_TileH, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_TileHClick));
+    connect(IDMB_Arrange, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_ArrangeClick));
+    connect(IDMB_Minimize, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_MinimizeClick));
+    connect(IDMI_Toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
+    connect(IDMI_EnvironmentOptions, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_EnvironmentOptionsClick));
+    connect(IDMB_About, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_AboutClick));
+    connect(IDMI_Help, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_HelpClick));
+    connect(IDMI_Hints, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_HintsClick));
+    connect(asdf, &QAction::triggered, this, Guard(this, &TMainForm::asdfClick));
+    connect(IDMB_Exit, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_ExitClick));
 }
 
 void TMainForm::CreateToolBar()
@@ -306,13 +327,13 @@ void TMainForm::CreateToolBar()
         if (QWidget* w = ToolBar1->widgetForAction(a))
             w->installEventFilter(this);
 
-    connect(IDTB_Animate, &QAction::triggered, this, [this](bool checked) {
+    connect(IDTB_Animate, &QAction::triggered, this, Guard([this](bool checked) {
         // Undo Qt's own toggle: only the child's state sets the pressed look.
         IDTB_Animate->setChecked(!checked);
         IDTB_AnimateClick();
-    });
-    connect(IDTB_Toolbox, &QAction::triggered, this, &TMainForm::IDTB_ToolboxClick);
-    connect(IDTB_About, &QAction::triggered, this, &TMainForm::IDTB_AboutClick);
+    }));
+    connect(IDTB_Toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
+    connect(IDTB_About, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_AboutClick));
 }
 
 void TMainForm::CreateStatusBar()
@@ -332,19 +353,19 @@ void TMainForm::CreateStatusBar()
 void TMainForm::ConnectFileCommands()
 {
     TFileCommands* c = FFileCommands.get();
-    connect(IDMB_New, &QAction::triggered, this, [c] { c->IDMB_NewClick(); });
-    connect(ToolButton1, &QAction::triggered, this, [c] { c->IDMB_NewClick(); });
-    connect(IDMB_Open, &QAction::triggered, this, [c] { c->IDMB_OpenClick(); });
-    connect(IDTB_Open, &QAction::triggered, this, [c] { c->IDMB_OpenClick(); });
-    connect(IDMB_Add, &QAction::triggered, this, [c] { c->IDTB_AddClick(); });
-    connect(IDTB_Add, &QAction::triggered, this, [c] { c->IDTB_AddClick(); });
-    connect(IDMB_Save, &QAction::triggered, this, [c] { c->IDMB_SaveClick(); });
-    connect(IDTB_Save, &QAction::triggered, this, [c] { c->IDMB_SaveClick(); });
-    connect(IDMB_SaveAs, &QAction::triggered, this, [c] { c->IDMB_SaveAsClick(); });
-    connect(IDMB_SaveAll, &QAction::triggered, this, [c] { c->IDMB_SaveAllClick(); });
-    connect(IDMI_Import, &QAction::triggered, this, [c] { c->IDMI_ImportClick(); });
-    connect(IDMB_Export, &QAction::triggered, this, [c] { c->IDMB_ExportClick(); });
-    connect(IDMB_ExportAnimation, &QAction::triggered, this, [c] { c->IDMB_ExportAnimationClick(); });
+    connect(IDMB_New, &QAction::triggered, this, Guard([c] { c->IDMB_NewClick(); }));
+    connect(ToolButton1, &QAction::triggered, this, Guard([c] { c->IDMB_NewClick(); }));
+    connect(IDMB_Open, &QAction::triggered, this, Guard([c] { c->IDMB_OpenClick(); }));
+    connect(IDTB_Open, &QAction::triggered, this, Guard([c] { c->IDMB_OpenClick(); }));
+    connect(IDMB_Add, &QAction::triggered, this, Guard([c] { c->IDTB_AddClick(); }));
+    connect(IDTB_Add, &QAction::triggered, this, Guard([c] { c->IDTB_AddClick(); }));
+    connect(IDMB_Save, &QAction::triggered, this, Guard([c] { c->IDMB_SaveClick(); }));
+    connect(IDTB_Save, &QAction::triggered, this, Guard([c] { c->IDMB_SaveClick(); }));
+    connect(IDMB_SaveAs, &QAction::triggered, this, Guard([c] { c->IDMB_SaveAsClick(); }));
+    connect(IDMB_SaveAll, &QAction::triggered, this, Guard([c] { c->IDMB_SaveAllClick(); }));
+    connect(IDMI_Import, &QAction::triggered, this, Guard([c] { c->IDMI_ImportClick(); }));
+    connect(IDMB_Export, &QAction::triggered, this, Guard([c] { c->IDMB_ExportClick(); }));
+    connect(IDMB_ExportAnimation, &QAction::triggered, this, Guard([c] { c->IDMB_ExportAnimationClick(); }));
 }
 
 QString TMainForm::PanelText(int panel) const { return FPanels[panel]->text(); }
@@ -380,7 +401,7 @@ TChild* TMainForm::CreateChild(const QString& caption)
     // The window's design size is its outer size.
     frame->resize(TChildWindow::DesignWidth, TChildWindow::DesignHeight);
     if (QAction* toolbox = window->ToolboxAction())
-        connect(toolbox, &QAction::triggered, this, &TMainForm::IDTB_ToolboxClick);
+        connect(toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
     frame->show();
     FMdiArea->setActiveSubWindow(frame);
     MoveToFront(window);
@@ -614,12 +635,16 @@ void TMainForm::showEvent(QShowEvent* event)
         FShown = true;
         // After the show has finished, as an event of its own, so that an
         // error reaches the default error box and start-up goes on.
-        QTimer::singleShot(0, this, &TMainForm::FormShow);
+        QTimer::singleShot(0, this, Guard(this, &TMainForm::FormShow));
     }
 }
 
 void TMainForm::FormShow()
 {
+    if (!FSettingsNotice.isEmpty()) {
+        const QString notice = std::exchange(FSettingsNotice, QString());
+        ShowDefaultErrorBox(notice);
+    }
     if (FHintDlg && FEnvironment.ShowHints)
         FHintDlg->show();
     RestoreDesktop();

@@ -3,6 +3,7 @@
 // desktop file, the screenshot, dropped files and the progress dialog.
 
 #include "shell/main_window.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/ui/child_window.h"
@@ -135,10 +136,10 @@ void TMainForm::FillWindowList()
         a->setCheckable(true);
         a->setChecked(f == FMdiArea->currentSubWindow());
         QPointer<QMdiSubWindow> target(f);
-        connect(a, &QAction::triggered, this, [this, target] {
+        connect(a, &QAction::triggered, this, Guard([this, target] {
             if (target)
                 FMdiArea->setActiveSubWindow(target);
-        });
+        }));
         FWindowListActions.push_back(a);
     }
 }
@@ -338,7 +339,7 @@ void TMainForm::dropEvent(QDropEvent* event)
             reported.append(url.toLocalFile());
     event->acceptProposedAction();
     if (!reported.isEmpty())
-        FFileCommands->FilesDropped(reported);
+        RunGuarded([&] { FFileCommands->FilesDropped(reported); });
 }
 
 // --- the progress dialog, while bitmap files load

@@ -1,4 +1,5 @@
 #include "shell/settings_dialog.h"
+#include "frameset/ui/error_edge.h"
 
 #include "frameset/frame_set.h"
 #include "shell/main_window_services.h"
@@ -62,10 +63,10 @@ TSettingsDlg::TSettingsDlg(TEnvironment& environment, QWidget* parent)
     IDPB_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     IDPB_Cancel->setGeometry(122, 248, 75, 25);
 
-    connect(IDOK, &QPushButton::clicked, this, [this] {
+    connect(IDOK, &QPushButton::clicked, this, Guard([this] {
         IDOKClick();
         accept();
-    });
+    }));
     connect(IDPB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -2,64 +2,146 @@
 
 #include "frameset/atomic_file.h"
 #include "frameset/exception.h"
+#include "frameset/memory_meter.h"
 
 #include <QFile>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// What a line is, and its section name or key, for a QString or for the
+// plain ASCII most lines are (read without decoding them).
+template <class Text>
+TIniFile::Kind ClassifyText(const Text& text, Text* name)
+{
+    const Text t = text.trimmed();
+    if (t.startsWith(QLatin1Char('['))) {
+        const auto close = t.indexOf(QLatin1Char(']'));
+        if (close <= 0)
+            return TIniFile::Kind::Other;
+        if (name)
+            *name = t.mid(1, close - 1).trimmed();
+        return TIniFile::Kind::Section;
+    }
+    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return TIniFile::Kind::Other;
+    const auto eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return TIniFile::Kind::Other;
+    if (name)
+        *name = t.left(eq).trimmed();
+    return TIniFile::Kind::Entry;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+}  // namespace
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName))
 {
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        // The split leaves one empty piece after the final line break.
-        if (i == lines.size() - 1 && line.isEmpty())
-            break;
-        FLines.push_back(ParseLine(line));
-    }
+    // One byte more than is read tells a file over the limit; a device
+    // without a size is read the same way.
+    MemoryMeter::Request(uint64_t(MaxReadBytes) + 1);
+    const QByteArray bytes = file.read(MaxReadBytes + 1);
+    if (bytes.size() > MaxReadBytes)
+        Parse(QByteArrayView(bytes).first(MaxReadBytes), false);
+    else
+        Parse(bytes, true);
 }
 
-TIniFile::Line TIniFile::ParseLine(const QString& text)
+TIniFile::TIniFile(QString fileName, QByteArrayView contents, qint64 readLimit)
+    : FFileName(std::move(fileName))
 {
-    Line line;
-    line.Text = text;
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('['))) {
-        const int close = t.indexOf(QLatin1Char(']'));
-        if (close > 0) {
-            line.IsSection = true;
-            line.Section = t.mid(1, close - 1).trimmed();
+    readLimit = std::clamp<qint64>(readLimit, 0, MaxReadBytes);
+    if (contents.size() > readLimit)
+        Parse(contents.first(readLimit), false);
+    else
+        Parse(contents, true);
+}
+
+void TIniFile::Parse(QByteArrayView contents, bool whole)
+{
+    FReadWhole = whole;
+    if (!whole) {
+        // The last line is cut short: a value cut in half is no value.
+        const qsizetype lastEnd = contents.lastIndexOf('\n');
+        contents = contents.first(lastEnd + 1);
+    }
+    if (contents.startsWith("\xEF\xBB\xBF")) {
+        FBom = contents.first(3).toByteArray();
+        contents = contents.sliced(3);
+    }
+    FBytes = contents.toByteArray();
+    bool firstEnd = true;
+    qsizetype begin = 0;
+    while (begin < FBytes.size()) {
+        const qsizetype lf = FBytes.indexOf('\n', begin);
+        Line line;
+        line.Begin = begin;
+        qsizetype size = (lf < 0 ? FBytes.size() : lf) - begin;
+        if (lf < 0) {
+            line.LineEnd = End::None;
+        } else if (size > 0 && FBytes[lf - 1] == '\r') {
+            line.LineEnd = End::CrLf;
+            --size;
+        } else {
+            line.LineEnd = End::Lf;
         }
-        return line;
+        line.Size = int32_t(size);  // within MaxReadBytes
+        if (firstEnd && line.LineEnd != End::None) {
+            FNewLineEnd = line.LineEnd;  // new lines end as the file's do
+            firstEnd = false;
+        }
+        const QByteArrayView bytes = LineBytes(line);
+        line.LineKind = IsAscii(bytes) ? ClassifyText<QLatin1StringView>(QLatin1StringView(bytes), nullptr)
+                                       : Classify(QString::fromUtf8(bytes), nullptr);
+        FLines.push_back(line);
+        begin = lf < 0 ? FBytes.size() : lf + 1;
     }
-    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
-        return line;
-    const int eq = t.indexOf(QLatin1Char('='));
-    if (eq > 0) {
-        line.IsEntry = true;
-        line.Key = t.left(eq).trimmed();
+    MemoryMeter::Request(uint64_t(FBytes.size()) + uint64_t(FLines.capacity()) * sizeof(Line));
+}
+
+QByteArrayView TIniFile::LineBytes(const Line& line) const
+{
+    return QByteArrayView(FBytes).sliced(line.Begin, line.Size);
+}
+
+QString TIniFile::LineText(const Line& line) const { return QString::fromUtf8(LineBytes(line)); }
+
+TIniFile::Kind TIniFile::Classify(const QString& text, QString* name) { return ClassifyText(text, name); }
+
+bool TIniFile::NameIs(const Line& line, const QString& wanted) const
+{
+    const QByteArrayView bytes = LineBytes(line);
+    if (IsAscii(bytes)) {
+        QLatin1StringView name;
+        ClassifyText(QLatin1StringView(bytes), &name);
+        return name.compare(wanted, Qt::CaseInsensitive) == 0;
     }
-    return line;
+    QString name;
+    Classify(QString::fromUtf8(bytes), &name);
+    return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 int TIniFile::FindSection(const QString& section) const
 {
     for (size_t i = 0; i < FLines.size(); ++i)
-        if (FLines[i].IsSection && FLines[i].Section.compare(section, Qt::CaseInsensitive) == 0)
+        if (FLines[i].LineKind == Kind::Section && NameIs(FLines[i], section))
             return int(i);
     return -1;
 }
 
 int TIniFile::FindKey(int sectionIndex, const QString& key) const
 {
-    for (size_t i = size_t(sectionIndex) + 1; i < FLines.size() && !FLines[i].IsSection; ++i)
-        if (FLines[i].IsEntry && FLines[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+    for (size_t i = size_t(sectionIndex) + 1; i < FLines.size() && FLines[i].LineKind != Kind::Section; ++i)
+        if (FLines[i].LineKind == Kind::Entry && NameIs(FLines[i], key))
             return int(i);
     return -1;
 }
@@ -72,7 +154,7 @@ std::optional<QString> TIniFile::Value(const QString& section, const QString& ke
     const int k = FindKey(s, key);
     if (k < 0)
         return std::nullopt;
-    const QString& text = FLines[size_t(k)].Text;
+    const QString text = LineText(FLines[size_t(k)]);
     return text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
@@ -143,30 +225,61 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+TIniFile::Line TIniFile::NewLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > std::numeric_limits<int32_t>::max())
+        throw Exception(QStringLiteral("Unable to write to %1").arg(FFileName));
+    Line line;
+    line.Begin = FBytes.size();
+    line.Size = int32_t(bytes.size());
+    line.LineEnd = FNewLineEnd;
+    line.LineKind = Classify(text, nullptr);
+    FBytes.append(bytes);
+    return line;
+}
+
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     // A line break inside a value would split it into lines of their own.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Line entry = ParseLine(key + QLatin1Char('=') + v);
 
-    int s = FindSection(section);
+    // A line written after the file's last one gives that one a line end.
+    auto append = [this](const Line& line) {
+        if (!FLines.empty() && FLines.back().LineEnd == End::None)
+            FLines.back().LineEnd = FNewLineEnd;
+        FLines.push_back(line);
+    };
+
+    const int s = FindSection(section);
     if (s < 0) {
-        FLines.push_back(ParseLine(QLatin1Char('[') + section + QLatin1Char(']')));
-        FLines.push_back(entry);
+        append(NewLine(QLatin1Char('[') + section + QLatin1Char(']')));
+        append(NewLine(key + QLatin1Char('=') + v));
         return;
     }
     const int k = FindKey(s, key);
     if (k >= 0) {
-        FLines[size_t(k)] = entry;
+        // An unchanged value keeps its bytes, spacing and key spelling.
+        if (Value(section, key) == v.trimmed())
+            return;
+        const End end = FLines[size_t(k)].LineEnd;
+        FLines[size_t(k)] = NewLine(key + QLatin1Char('=') + v);
+        FLines[size_t(k)].LineEnd = end;
         return;
     }
     // After the last non-blank line of the section, so blank lines that
     // separate it from the next section stay where they are.
     size_t at = size_t(s) + 1;
-    for (size_t i = at; i < FLines.size() && !FLines[i].IsSection; ++i)
-        if (!FLines[i].Text.trimmed().isEmpty())
+    for (size_t i = at; i < FLines.size() && FLines[i].LineKind != Kind::Section; ++i)
+        if (!LineText(FLines[i]).trimmed().isEmpty())
             at = i + 1;
+    const Line entry = NewLine(key + QLatin1Char('=') + v);
+    if (at == FLines.size()) {
+        append(entry);
+        return;
+    }
+    // Inserted before a line, so the line it follows already has its end.
     FLines.insert(FLines.begin() + std::ptrdiff_t(at), entry);
 }
 
@@ -180,20 +293,26 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString TIniFile::Text() const
+QByteArray TIniFile::Bytes() const
 {
-    QString text;
+    QByteArray out = FBom;
     for (const Line& line : FLines) {
-        text += line.Text;
-        text += QLatin1Char('\n');
+        out.append(LineBytes(line));
+        if (line.LineEnd == End::CrLf)
+            out.append("\r\n", 2);
+        else if (line.LineEnd == End::Lf)
+            out.append('\n');
     }
-    return text;
+    return out;
 }
 
 void TIniFile::UpdateFile() const
 {
     const QString message = QStringLiteral("Unable to write to %1").arg(FFileName);
-    const QByteArray bytes = Text().toUtf8();
+    // Only part of the file is known: writing would lose the rest.
+    if (!FReadWhole)
+        throw Exception(message);
+    const QByteArray bytes = Bytes();
     TAtomicFile file(FFileName, message, message);
     file.Write(bytes.constData(), size_t(bytes.size()));
     file.Commit();

@@ -57,11 +57,10 @@ TEnvironment TSettingsStore::Defaults() const
     return env;
 }
 
-TEnvironment TSettingsStore::Read() const
+TEnvironment TSettingsStore::Read(const TIniFile& ini) const
 {
     const TEnvironment def = Defaults();
     TEnvironment env = def;
-    const TIniFile ini(FFileName);
     for (const FolderKey& f : FolderKeys)
         env.*f.Field = ini.ReadString(DirectoriesSection, QLatin1String(f.Key), def.*f.Field, MaxFolderLength);
     for (const SwitchKey& s : SwitchKeys)
@@ -69,17 +68,40 @@ TEnvironment TSettingsStore::Read() const
     return env;
 }
 
-void TSettingsStore::Write(const TEnvironment& environment) const
+TEnvironment TSettingsStore::Read(bool* readWhole) const
+{
+    const TIniFile ini(FFileName);
+    if (readWhole)
+        *readWhole = ini.ReadWhole();
+    return Read(ini);
+}
+
+void TSettingsStore::Write(TIniFile& ini, const TEnvironment& environment) const
+{
+    for (const FolderKey& f : FolderKeys) {
+        const QString key = QLatin1String(f.Key);
+        // A folder is read only up to its first 1023 characters; a longer
+        // one the run left alone stays whole.
+        if (ini.Value(DirectoriesSection, key)
+            && ini.ReadString(DirectoriesSection, key, QString(), MaxFolderLength) == environment.*f.Field)
+            continue;
+        ini.WriteString(DirectoriesSection, key, environment.*f.Field);
+    }
+    for (const SwitchKey& s : SwitchKeys)
+        ini.WriteBool(EnvironmentSection, QLatin1String(s.Key), environment.*s.Field);
+}
+
+bool TSettingsStore::Write(const TEnvironment& environment) const
 {
     // Starting from the file as it is keeps whatever else it holds.
     TIniFile ini(FFileName);
-    for (const FolderKey& f : FolderKeys)
-        ini.WriteString(DirectoriesSection, QLatin1String(f.Key), environment.*f.Field);
-    for (const SwitchKey& s : SwitchKeys)
-        ini.WriteBool(EnvironmentSection, QLatin1String(s.Key), environment.*s.Field);
+    if (!ini.ReadWhole())
+        return false;
+    Write(ini, environment);
     // The config folder need not exist on a fresh account.
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
     ini.UpdateFile();
+    return true;
 }
 
 QString DefaultSettingsFileName()

@@ -43,9 +43,8 @@ public:
     // The main window's UpdateMenuItems, run first in every transfer. It may
     // rebind the toolbox (SyncWithChild) or hide it.
     std::function<void()> OnUpdateMenuItems;
-    // Where a failure that ends one of the toolbox's own reactions goes (the
-    // default error box). Unset, the exception is thrown on to the
-    // application's event edge.
+    // Where a failure that ends one of the toolbox's own reactions goes.
+    // Unset, the default error box shows it.
     std::function<void(const std::exception&)> OnException;
     // The crop outline dialog (the window's OutlineCropRect): true with the
     // outlined rectangle in the argument when the user pressed OK. "Outline..."

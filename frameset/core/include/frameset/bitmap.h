@@ -8,6 +8,12 @@
 #include <functional>
 #include <vector>
 
+// The most pixels an image of the program may have: the tiled view, every
+// decoded file and every picture inside a project. 16384 by 16384 is the
+// largest square; 1 GiB of pixels is as much as a view can sensibly hold.
+// Readers check a file's size against it before they allocate anything.
+constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+
 // Pixel image, 0xAARRGGBB per pixel, rows top-down. Stands in for the
 // platform bitmap with its canvas: stretching copy, fill, XOR focus outline,
 // BMP load and save. No operation ever reads or writes outside the image.
@@ -23,6 +29,7 @@ public:
     bool IsEmpty() const { return FWidth == 0 || FHeight == 0; }
 
     // New size; every pixel becomes `fill`. Negative sizes count as 0.
+    // Sizes beyond kMaxImagePixels throw, as does FromRows.
     void SetSize(int width, int height, uint32_t fill = White);
 
     uint32_t Pixel(int x, int y) const { return FPixels[size_t(y) * size_t(FWidth) + size_t(x)]; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameset/bitmap.h"
 #include "frameset/component_record.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 class QIODevice;
 class TChild;
@@ -17,10 +19,10 @@ class TChild;
 // the frame names as text lines. TChild::SaveToFile / LoadFromFile use
 // these; they are apart so that files can be checked in memory.
 
-// Limits of what a file may ask for: beyond them it is damaged, and
-// building it would exhaust memory.
+// Most frames a file may ask for: beyond it the file is damaged, and
+// building the frames would exhaust memory. Its image may hold at most
+// kMaxImagePixels.
 constexpr int32_t MaxProjectFrames = 1000000;
-constexpr int64_t MaxProjectViewPixels = int64_t(1) << 28;
 
 // Everything a project file holds, read and checked.
 struct TProjectFile {
@@ -65,6 +67,7 @@ void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t
 // frame). Read up to a zero byte; a line ends at CR, LF or CR LF, and a
 // line end at the very end makes no extra line. Text that is not valid
 // UTF-8 is read as Windows-1252, so files written in a Western 8-bit code
-// page load unchanged.
+// page load unchanged. At most maxLines lines are read.
 QByteArray EncodeNameLines(const QStringList& names);
-QStringList DecodeNameLines(const uint8_t* data, size_t size);
+QStringList DecodeNameLines(const uint8_t* data, size_t size,
+                            qsizetype maxLines = std::numeric_limits<qsizetype>::max());

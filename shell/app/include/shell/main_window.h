@@ -48,6 +48,8 @@ public:
     // Where the desktop file and the screenshot lie: the running program's
     // folder unless another one is set (tests).
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
+    // Told once at start when the settings file is too large to read whole.
+    static QString TooLargeSettingsNotice(const QString& fileName);
     TFileCommands& FileCommands() { return *FFileCommands; }
     // Files named on the command line: opened when the window is first
     // shown, after the desktop file.
@@ -198,6 +200,11 @@ private:
     QLabel* FPanels[5];
     TEnvironment FEnvironment;
     QString FSettingsFile;
+    // False when the settings file could not be read whole: it is then
+    // never written, so nothing of it is lost.
+    bool FSettingsWritable = true;
+    // Why not, told once when the window is first shown.
+    QString FSettingsNotice;
     std::unique_ptr<TFileCommands> FFileCommands;
 
     TChild* FActiveChild = nullptr;

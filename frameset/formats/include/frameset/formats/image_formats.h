@@ -13,8 +13,8 @@
 // the format is told by the file's content, never by its name.
 
 // Largest number of pixels one decoded file may hold, all its frames
-// together. A file declaring more is refused before anything is allocated.
-constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+// together: kMaxImagePixels (bitmap.h), the limit of every image. A file
+// declaring more is refused before anything is allocated.
 // Largest number of frames one file may hold: each frame costs memory of
 // its own, however small its pictures.
 constexpr int64_t kMaxImageFrames = int64_t(1) << 16;
