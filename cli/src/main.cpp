@@ -13,6 +13,7 @@
 QString SheetHelp();
 QString SliceHelp();
 QString InfoHelp();
+QString AnimHelp();
 
 namespace {
 
@@ -22,6 +23,7 @@ const char* const Usage =
     "Commands:\n"
     "  sheet   lay frames out as one sheet image, with JSON frame data\n"
     "  slice   cut a tiled bitmap into frames (a project or a folder of images)\n"
+    "  anim    write the frames as an animated GIF or WebP\n"
     "  info    show what a project holds\n"
     "\n"
     "quarn-cli COMMAND --help shows a command's options; --help-all shows them all.\n"
@@ -35,6 +37,7 @@ struct TCommand {
 const TCommand Table[] = {
     {"sheet", Commands::Sheet},
     {"slice", Commands::Slice},
+    {"anim", Commands::Anim},
     {"info", Commands::Info},
 };
 
@@ -48,7 +51,7 @@ void Error(const QString& command, const QString& message)
 
 QString Commands::HelpAll()
 {
-    return QString(Usage) + "\n" + SheetHelp() + "\n" + SliceHelp() + "\n" + InfoHelp();
+    return QString(Usage) + "\n" + SheetHelp() + "\n" + SliceHelp() + "\n" + AnimHelp() + "\n" + InfoHelp();
 }
 
 int main(int argc, char** argv)

@@ -1,12 +1,10 @@
 #include "output_file.h"
 
+#include "frameset/atomic_file.h"
 #include "frameset/exception.h"
+#include "frameset/formats/image_formats.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QDir>
 #include <cerrno>
 #include <cstdio>
@@ -24,11 +22,9 @@ void Write(const QString& path, const QByteArray& bytes)
             throw Exception("Cannot write to standard output");
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QString("Cannot create file %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw Exception(QString("Cannot write %1: %2").arg(path, file.errorString()));
+    TAtomicFile file(path, QString("Cannot create file %1").arg(path), QString("Cannot write %1").arg(path));
+    file.Write(bytes.constData(), size_t(bytes.size()));
+    file.Commit();
 }
 
 FolderBatch::FolderBatch(const QString& folder) : FFolder(folder) {}
@@ -90,21 +86,15 @@ QString ImageKindOf(const QString& path)
     return {};
 }
 
-QByteArray EncodeImage(const Bitmap& image, const QString& kind)
+QByteArray Encode(const TImageSequence& images, const QString& kind)
 {
-    if (kind == "bmp") {
-        const std::vector<uint8_t> bytes = image.SaveToBytes();
-        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    }
-    const QImage picture(reinterpret_cast<const uchar*>(image.Pixels().data()), image.Width(), image.Height(),
-                         image.Width() * 4, QImage::Format_ARGB32);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture))
-        throw Exception(QString("Cannot encode the image: %1").arg(writer.errorString()));
-    return bytes;
+    const TImageFormat* format = FormatForExtension("." + kind);
+    if (!format || !format->Write)
+        throw Exception(QString("Cannot write %1 files").arg(kind));
+    const std::vector<uint8_t> bytes = format->Write(images);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
+
+QByteArray EncodeImage(const Bitmap& image, const QString& kind) { return Encode(Still(image), kind); }
 
 }  // namespace Output

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/bitmap.h"
+#include "frameset/formats/image_formats.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +37,9 @@ private:
 
 // The image file kinds written by extension (".png", ".bmp"), or empty.
 QString ImageKindOf(const QString& path);
-// An image encoded as a file of that kind.
+// An image, or a sequence of them, encoded as a file of that kind ("png",
+// "bmp", "gif", "webp"), by the program's own format table.
 QByteArray EncodeImage(const Bitmap& image, const QString& kind);
+QByteArray Encode(const TImageSequence& images, const QString& kind);
 
 }  // namespace Output

@@ -3,6 +3,7 @@
 
 #include "frameset/bitmap.h"
 #include "frameset/environment.h"
+#include "frameset/formats/image_formats.h"
 #include "frameset/frame_set.h"
 #include "frameset/ui/child_window.h"
 #include "frameset/ui/import_panel.h"
@@ -11,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QFile>
 #include <QImage>
@@ -400,9 +403,104 @@ TEST_F(CliTest, FailuresGiveTheirExitCodeAndAMessageNamingTheProblem)
     EXPECT_FALSE(QFile::exists(Path("x.qrn")));
 }
 
+TEST_F(CliTest, AnimWritesWhatExportAnimationWrites)
+{
+    struct Case {
+        const char* Name;
+        QString File;
+        QStringList Options;
+        std::function<void(TChild&)> Settings;
+        int Plays;
+    };
+    const std::vector<Case> cases = {
+        {"gif, interval", "a.gif", {"--interval", "80"}, [](TChild& c) { c.SetInterval(80); }, 0},
+        {"webp, once, border", "a.webp", {"--no-loop", "--border", "2"},
+         [](TChild& c) {
+             c.FLoop = false;
+             c.FBorder = 2;
+             c.FViewMode = 1;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEnvironment env;
+        TChild child(nullptr, &env, "NONAME1");
+        child.AddBitmapFiles(Frames());
+        c.Settings(child);
+        child.ExportAnimation(Path("window_" + c.File));
+
+        TRun run = Cli(QStringList{"anim"} + Frames() + QStringList{"-o", Path(c.File)} + c.Options);
+        ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+        EXPECT_TRUE(Bytes(Path(c.File)) == Bytes(Path("window_" + c.File)));
+        const TImageSequence read = ReadImageFile(Path(c.File));
+        ASSERT_EQ(read.Frames.size(), 5u);
+        EXPECT_EQ(read.Plays, c.Plays);
+        EXPECT_EQ(read.Frames[0].Image.Width(), child.FViewMode == 1 ? 12 : 16);
+    }
+    // Standard output takes the same bytes.
+    TRun run = Cli(QStringList{"anim"} + Frames() + QStringList{"-o", "-", "--interval", "80"});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out == Bytes(Path("a.gif")));
+    run = Cli(QStringList{"anim"} + Frames() + QStringList{"-o", Path("a.png")});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_TRUE(run.Err.contains("must end in .gif or .webp"));
+}
+
+// The README's worked examples, run as written, in the folder they describe.
+TEST_F(CliTest, TheReadmeExamplesRunAsWritten)
+{
+    QFile readme(QUARN_README);
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype begin = text.indexOf("<!-- cli-examples -->");
+    const qsizetype end = text.indexOf("<!-- /cli-examples -->");
+    ASSERT_GE(begin, 0);
+    ASSERT_GT(end, begin);
+    QStringList commands;
+    for (const QString& line : text.mid(begin, end - begin).split('\n'))
+        if (line.startsWith("    quarn-cli "))
+            commands << line.trimmed();
+    ASSERT_EQ(commands.size(), 3);
+
+    QDir().mkpath(Path("frames"));
+    for (int i = 0; i < 8; ++i) {
+        Bitmap b(24, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 24; ++x)
+                b.SetPixel(x, y, 0xFF000000u | uint32_t(i * 30) << 16 | uint32_t(y * 12) << 8 | uint32_t(x * 10));
+        WriteImageFile(Path(QString("frames/walk-%1.png").arg(i)), Still(b), *FormatForExtension(".png"));
+    }
+    Bitmap hero(96, 64, 0xFF336699u);
+    WriteImageFile(Path("hero_sheet.png"), Still(hero), *FormatForExtension(".png"));
+
+    const QString tool = QFileInfo(QUARN_CLI).absolutePath();
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", tool + ":" + env.value("PATH"));
+        shell.setProcessEnvironment(env);
+        shell.start("/bin/sh", {"-c", command});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    }
+    const QJsonObject data = QJsonDocument::fromJson(Bytes(Path("walk_sheet.json"))).object();
+    EXPECT_EQ(data["frames"].toObject().size(), 8);
+    EXPECT_EQ(data["frames"].toObject()["walk-7"].toObject()["frame"].toObject(),
+              (QJsonObject{{"x", 1 + 3 * 25}, {"y", 1 + 25 - 4}, {"w", 24}, {"h", 20}}));
+    EXPECT_EQ(FromPng(Path("walk_sheet.png")).Width(), 1 + 4 * 25);
+    EXPECT_EQ(QDir(Path("hero")).entryList(QDir::Files).size(), 6);
+    EXPECT_TRUE(QFile::exists(Path("hero/hero-005.png")));
+    const TImageSequence gif = ReadImageFile(Path("walk.gif"));
+    EXPECT_EQ(gif.Frames.size(), 8u);
+    EXPECT_EQ(gif.Frames[0].DelayMs, 80);
+}
+
 TEST_F(CliTest, HelpAndVersionPrintAndSucceed)
 {
-    for (const QString& command : {"sheet", "slice", "info"}) {
+    for (const QString& command : {"sheet", "slice", "anim", "info"}) {
         const TRun run = Cli({command, "--help"});
         EXPECT_EQ(run.Code, 0);
         EXPECT_TRUE(run.Out.startsWith("Usage: quarn-cli " + command.toUtf8())) << run.Out.toStdString();
@@ -412,7 +510,7 @@ TEST_F(CliTest, HelpAndVersionPrintAndSucceed)
     EXPECT_TRUE(run.Out.startsWith("quarn-cli 2.0"));
     run = Cli({"--help-all"});
     EXPECT_EQ(run.Code, 0);
-    for (const char* text : {"Usage: quarn-cli sheet", "Usage: quarn-cli slice", "Usage: quarn-cli info"})
+    for (const char* text : {"Usage: quarn-cli sheet", "Usage: quarn-cli slice", "Usage: quarn-cli anim", "Usage: quarn-cli info"})
         EXPECT_TRUE(run.Out.contains(text));
 }
 
