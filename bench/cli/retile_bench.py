@@ -3,8 +3,8 @@
 
 A 4096 by 4096 sheet of 65,536 tiles of 16 by 16 is cut into frames, each
 cropped by a border of 2 and laid out 256 per row, and written as one image.
-quarn-cli does it with `slice` (to a project) and `sheet`; Pillow with crop
-and paste. Prints the times (median of the runs) and the ratio, and checks
+quarn-cli does it with `slice` (to a project) and `sheet`, and in one step
+with `sheet --tile`; Pillow with crop and paste. Prints the times (median of the runs) and the ratio, and checks
 that both made the same pixels.
 
 usage: retile_bench.py PATH/TO/quarn-cli [runs]
@@ -56,6 +56,11 @@ def cli_job(cli, src, work, dst):
                    check=True)
 
 
+def cli_one_step(cli, src, dst):
+    subprocess.run([cli, "sheet", src, "-o", dst, "--tile", f"{TILE}x{TILE}", "--border", str(BORDER),
+                    "--per-row", str(PER_ROW)], check=True)
+
+
 def timed(fn):
     start = time.perf_counter()
     fn()
@@ -71,16 +76,20 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         src = os.path.join(work, "sheet.bmp")
         make_sheet(src)
-        ours, theirs = [], []
+        ours, one, theirs = [], [], []
         for _ in range(runs):
             ours.append(timed(lambda: cli_job(cli, src, work, os.path.join(work, "cli.bmp"))))
+            one.append(timed(lambda: cli_one_step(cli, src, os.path.join(work, "one.bmp"))))
             theirs.append(timed(lambda: pillow_job(src, os.path.join(work, "pil.bmp"))))
         a = Image.open(os.path.join(work, "cli.bmp")).convert("RGB")
         b = Image.open(os.path.join(work, "pil.bmp")).convert("RGB")
-        same = a.size == b.size and a.tobytes() == b.tobytes()
-        t_ours, t_theirs = statistics.median(ours), statistics.median(theirs)
-        print(f"quarn-cli slice + sheet: {t_ours:.3f} s   Pillow crop + paste: {t_theirs:.3f} s   (median of {runs})")
-        print(f"ratio quarn-cli / Pillow: {t_ours / t_theirs:.3f}   same pixels: {'yes' if same else 'NO'}")
+        c = Image.open(os.path.join(work, "one.bmp")).convert("RGB")
+        same = a.size == b.size and a.tobytes() == b.tobytes() and c.tobytes() == b.tobytes()
+        t_ours, t_one, t_theirs = statistics.median(ours), statistics.median(one), statistics.median(theirs)
+        print(f"Pillow crop + paste:            {t_theirs:.3f} s   (median of {runs}, whole script)")
+        print(f"quarn-cli slice, then sheet:    {t_ours:.3f} s   ratio to Pillow {t_ours / t_theirs:.3f}")
+        print(f"quarn-cli sheet --tile (1 run): {t_one:.3f} s   ratio to Pillow {t_one / t_theirs:.3f}")
+        print(f"same pixels: {'yes' if same else 'NO'}")
         sys.exit(0 if same else 1)
 
 

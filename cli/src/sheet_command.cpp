@@ -9,6 +9,7 @@
 #include "output_file.h"
 #include "sheet_data.h"
 #include "sheet_layout.h"
+#include "tiled_import.h"
 
 #include "frameset/environment.h"
 #include "frameset/exception.h"
@@ -32,6 +33,8 @@ struct TSheetOptions {
     QList<int> CropRect;
     QString Mode;  // "", "uncropped" or "cropped"
     bool Sort = false;
+    bool Tile = false;
+    int TileWidth = 0, TileHeight = 0;
     int Padding = 0;
     int Extrude = 0;
 };
@@ -47,6 +50,8 @@ std::unique_ptr<CommandParser> MakeParser()
     p.Add({"border", "Crop a border of B pixels off every frame.", "B"});
     p.Add({"crop", "Crop every frame to this rectangle.", "X,Y,W,H"});
     p.Add({"mode", "uncropped or cropped (default: cropped when a crop is given or the project has one).", "MODE"});
+    p.Add({"tile", "Cut every input into tiles of W by H first, as slice --tile does (a retile in one step).",
+           "WxH"});
     p.Add({"sort", "Sort the frames by name first, as the Sort button does."});
     p.Add({"padding", "Transparent pixels between the cells and around the sheet (default 0).", "N"});
     p.Add({"extrude", "Repeat each cell's edge pixels N times outward (default 0).", "N"});
@@ -93,6 +98,10 @@ TSheetOptions ReadOptions(CommandParser& p)
             throw UsageError(QString("--mode must be uncropped or cropped, not '%1'").arg(o.Mode));
     }
     o.Sort = p.IsSet("sort");
+    if (p.IsSet("tile")) {
+        o.Tile = true;
+        CliArgs::ParsePair(p.Value("tile"), "--tile", 1, o.TileWidth, o.TileHeight);
+    }
     if (p.IsSet("padding"))
         o.Padding = CliArgs::ParseInt(p.Value("padding"), "--padding", 0);
     if (p.IsSet("extrude"))
@@ -137,8 +146,17 @@ int Commands::Sheet(const QStringList& args)
     CliHost host;
     TChild child(&host, &environment, "NONAME1");
     host.Bind(&child);
-    LoadInputs(child, host, o.Inputs);
-    const bool oneProject = o.Inputs.size() == 1 && IsProject(o.Inputs[0]);
+    bool oneProject = false;
+    if (o.Tile) {
+        TTiling tiling;
+        tiling.Tile = true;
+        tiling.TileWidth = o.TileWidth;
+        tiling.TileHeight = o.TileHeight;
+        ImportInputTiles(child, o.Inputs, tiling);
+    } else {
+        LoadInputs(child, host, o.Inputs);
+        oneProject = o.Inputs.size() == 1 && IsProject(o.Inputs[0]);
+    }
 
     if (o.Sort) {
         child.IDLB_Bitmaps.SetSorted(true);

@@ -7,11 +7,11 @@
 #include "command_parser.h"
 #include "commands.h"
 #include "output_file.h"
+#include "tiled_import.h"
 
 #include "frameset/environment.h"
 #include "frameset/exception.h"
 #include "frameset/frame_set.h"
-#include "frameset/import.h"
 #include "frameset/utilities.h"
 
 #include <QDir>
@@ -36,6 +36,33 @@ std::unique_ptr<CommandParser> MakeParser()
     return made;
 }
 
+TTiling ReadTiling(CommandParser& p)
+{
+    TTiling t;
+    if (p.IsSet("grid") && p.IsSet("tile"))
+        throw UsageError("--grid and --tile cannot be given together");
+    if (p.IsSet("grid")) {
+        t.Grid = true;
+        CliArgs::ParsePair(p.Value("grid"), "--grid", INT32_MIN, t.Columns, t.Rows);
+    }
+    if (p.IsSet("tile")) {
+        t.Tile = true;
+        CliArgs::ParsePair(p.Value("tile"), "--tile", 1, t.TileWidth, t.TileHeight);
+    }
+    if (p.IsSet("origin")) {
+        const QList<int> v = CliArgs::ParseList(p.Value("origin"), "--origin", 2);
+        t.X = v[0];
+        t.Y = v[1];
+    }
+    if (p.IsSet("count")) {
+        t.Count = true;
+        t.Frames = CliArgs::ParseInt(p.Value("count"), "--count", INT32_MIN);
+    }
+    if (p.IsSet("name"))
+        t.Name = p.Value("name");
+    return t;
+}
+
 // Digits that number every frame apart: at least the import's three.
 int DigitsFor(int count)
 {
@@ -58,8 +85,6 @@ int Commands::Slice(const QStringList& args)
         throw UsageError(positional.isEmpty() ? QString("no sheet given") : QString("slice takes one sheet"));
     if (!p.IsSet("output"))
         throw UsageError("no output: give -o OUT");
-    if (p.IsSet("grid") && p.IsSet("tile"))
-        throw UsageError("--grid and --tile cannot be given together");
     const QString sheetPath = positional[0];
     const QString out = p.Value("output");
     const bool toProject = out.endsWith(".qrn");
@@ -69,66 +94,12 @@ int Commands::Slice(const QStringList& args)
     if (out == "-")
         throw UsageError("slice writes a project or a folder, not standard output");
 
-    int cols = 8, rows = 3, tileW = 0, tileH = 0, x = 0, y = 0, count = 0;
-    if (p.IsSet("grid"))
-        CliArgs::ParsePair(p.Value("grid"), "--grid", INT32_MIN, cols, rows);
-    if (p.IsSet("tile"))
-        CliArgs::ParsePair(p.Value("tile"), "--tile", 1, tileW, tileH);
-    if (p.IsSet("origin")) {
-        const QList<int> v = CliArgs::ParseList(p.Value("origin"), "--origin", 2);
-        x = v[0];
-        y = v[1];
-    }
-    if (p.IsSet("count"))
-        count = CliArgs::ParseInt(p.Value("count"), "--count", INT32_MIN);
-
-    if (!QFileInfo::exists(sheetPath))
-        throw Exception(QString("%1: no such file").arg(sheetPath));
-
+    const TTiling tiling = ReadTiling(p);
     TEnvironment environment;
     CliHost host;
     TChild child(&host, &environment, "NONAME1");
     host.Bind(&child);
-    TImport import(child);
-    import.Fields.X = QString::number(x);
-    import.Fields.Y = QString::number(y);
-    // With a tile size the counts follow from the image: one tile until
-    // it is known, so no count can be too large for it yet.
-    import.Fields.NoInRow = QString::number(p.IsSet("tile") ? 1 : cols);
-    import.Fields.NoOfRows = QString::number(p.IsSet("tile") ? 1 : rows);
-    try {
-        import.BeginImport(sheetPath);
-    } catch (const Exception& e) {
-        throw Exception(QString("%1: %2").arg(sheetPath, e.Message()));
-    }
-    const int imageW = child.Image.Width(), imageH = child.Image.Height();
-
-    // The region runs from the origin to the image's edge (or over whole
-    // tiles), then every field is checked in the panel's tab order, as
-    // leaving each field would.
-    if (p.IsSet("tile")) {
-        cols = std::max(1, (imageW - x) / tileW);
-        rows = std::max(1, (imageH - y) / tileH);
-        import.Fields.NoInRow = QString::number(cols);
-        import.Fields.NoOfRows = QString::number(rows);
-        import.Fields.Width = QString::number(int64_t(cols) * tileW);
-        import.Fields.Height = QString::number(int64_t(rows) * tileH);
-    } else {
-        import.Fields.Width = QString::number(int64_t(imageW) - x);
-        import.Fields.Height = QString::number(int64_t(imageH) - y);
-    }
-    for (TImportField f : {TImportField::NoInRow, TImportField::NoOfRows, TImportField::X, TImportField::Y,
-                           TImportField::Width, TImportField::Height})
-        import.CheckField(f);
-    import.ApplyImportValues();
-    if (p.IsSet("count")) {
-        import.Fields.LetQuarnCalculate = false;
-        import.Fields.NoOfFrames = QString::number(count);
-        import.CheckField(TImportField::NoOfFrames);
-    }
-    if (p.IsSet("name"))
-        child.FTitle = p.Value("name");
-    import.Confirm();
+    ImportTiles(child, sheetPath, tiling);
 
     if (toProject) {
         child.SaveToFile(out);

@@ -343,6 +343,19 @@ TEST_F(CliTest, SliceToAFolderNamesEveryFrameApart)
     EXPECT_EQ(tile.Pixel(3, 2), sheet.Pixel(16 + 3, 16 + 2));
 }
 
+TEST_F(CliTest, SheetWithTilesEqualsSliceThenSheet)
+{
+    ASSERT_EQ(Cli({"slice", Path("sheet.bmp"), "-o", Path("t.qrn"), "--tile", "16x12"}).Code, 0);
+    ASSERT_EQ(Cli({"sheet", Path("t.qrn"), "-o", Path("two.bmp"), "--border", "2", "--per-row", "5"}).Code, 0);
+    TRun run = Cli({"sheet", Path("sheet.bmp"), "-o", Path("one.bmp"), "--tile", "16x12", "--border", "2",
+                    "--per-row", "5", "--data", Path("one.json")});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(Bytes(Path("one.bmp")) == Bytes(Path("two.bmp")));
+    const QJsonArray frames = QJsonDocument::fromJson(Bytes(Path("one.json"))).object()["frames"].toArray();
+    ASSERT_EQ(frames.size(), 16);
+    EXPECT_EQ(frames[15].toObject()["filename"].toString(), "sheet-015");
+}
+
 TEST_F(CliTest, InfoShowsWhatTheProjectHolds)
 {
     ASSERT_EQ(Cli({"slice", Path("sheet.bmp"), "-o", Path("i.qrn"), "--grid", "4x3"}).Code, 0);
