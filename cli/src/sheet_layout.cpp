@@ -1,7 +1,7 @@
 #include "sheet_layout.h"
 
 #include "frameset/exception.h"
-#include "frameset/project_file.h"
+#include "frameset/bitmap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,7 @@ void TSheetLayout::SheetSize(int& width, int& height) const
 {
     const int64_t w = Padding + Columns() * (int64_t(CellWidth) + 2 * int64_t(Extrude) + Padding);
     const int64_t h = Padding + Rows() * (int64_t(CellHeight) + 2 * int64_t(Extrude) + Padding);
-    if (w <= 0 || h <= 0 || w > MaxProjectViewPixels || h > MaxProjectViewPixels || w * h > MaxProjectViewPixels)
+    if (w <= 0 || h <= 0 || w > kMaxImagePixels || h > kMaxImagePixels || w * h > kMaxImagePixels)
         throw Exception(QString("A sheet of %1 by %2 pixels is too large").arg(w).arg(h));
     width = int(w);
     height = int(h);
