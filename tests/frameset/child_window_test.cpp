@@ -3,6 +3,7 @@
 #include "frameset/exception.h"
 #include "frameset/ui/frame_list_view.h"
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/recording_owner.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <QApplication>
@@ -26,43 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Records what the window asks of the main window.
-class FakeOwner : public ChildWindowOwner {
-public:
-    void UpdateMenuItems(TChild*) override { ++MenuUpdates; }
-    void TransferData(bool apply) override { Transfers.push_back(apply); }
-    void ProgressStart(const QString& label, int maximum) override
-    {
-        ProgressLabel = label;
-        ProgressMaximum = maximum;
-        ProgressOpen = true;
-    }
-    void ProgressStep() override { ++ProgressSteps; }
-    void ProgressFinish() override { ProgressOpen = false; }
-    void SaveChild(TChildWindow* window) override
-    {
-        Saved.push_back(window);
-        if (SaveFails)
-            throw Exception("Cannot create file x.qrn");
-        if (!SaveCancelled)
-            window->Child().FModified = false;
-    }
-    void ChildDestroyed(TChildWindow* window) override { Destroyed.push_back(window); }
-    void ChildActivated(TChildWindow* window) override { Activated.push_back(window); }
-
-    int MenuUpdates = 0;
-    std::vector<bool> Transfers;
-    QString ProgressLabel;
-    int ProgressMaximum = -1;
-    int ProgressSteps = 0;
-    bool ProgressOpen = false;
-    bool SaveFails = false;
-    bool SaveCancelled = false;  // as a Save As cancelled or refused
-    std::vector<TChildWindow*> Saved;
-    std::vector<TChildWindow*> Destroyed;
-    std::vector<TChildWindow*> Activated;
-};
 
 class ChildWindowTest : public ::testing::Test {
 protected:
@@ -136,7 +100,7 @@ protected:
 
     ScriptedDialogs Script;
     ScopedDialogs Scoped;
-    FakeOwner Owner;
+    RecordingOwner Owner;
     TEnvironment Env;
     QPointer<TChildWindow> Window;
 };

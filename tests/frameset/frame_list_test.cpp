@@ -99,7 +99,7 @@ TEST(FrameList, BatchedChangesNotifyOnce)
 {
     FrameList list;
     int calls = 0;
-    list.OnChanged = [&] { ++calls; };
+    QObject::connect(&list.Notifier(), &TChangeNotifier::Changed, [&] { ++calls; });
     list.Add("a", Frame("a"));
     EXPECT_EQ(calls, 1);
     list.BeginUpdate();

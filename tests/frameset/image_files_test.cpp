@@ -1,6 +1,7 @@
 #include "tests/support/frame_fixtures.h"
 #include "image_fixtures.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/thrown_message.h"
 
 #include "frameset/bmp_codec.h"
 #include "frameset/exception.h"
@@ -33,15 +34,6 @@ protected:
         for (int i = 0; i < Child.IDLB_Bitmaps.Count(); ++i)
             out << Child.IDLB_Bitmaps.Text(i);
         return out;
-    }
-    QString Message(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return "no error";
     }
 
     QTemporaryDir Dir;
@@ -99,7 +91,7 @@ TEST_F(ImageFiles, BadFileOfEachFormatAddsNothingOfItAndKeepsEarlierFrames)
         const Bytes cut(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size() - 1, 20));
         const QString path = Write(QString("bad%1.img").arg(format), cut);
         const QString other = Write("other.png", EncodePng(Sprite(4, 4, 4), 1));
-        EXPECT_EQ(Message([&] { Child.AddBitmapFiles({other, path}); }),
+        EXPECT_EQ(ThrownMessage([&] { Child.AddBitmapFiles({other, path}); }),
                   QString("%1 is not a valid %2 image").arg(path, format));
         // The file before the bad one stays; nothing of the bad one came.
         ASSERT_EQ(Rows().size(), Child.FFrameCount);
@@ -220,10 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageFiles, AnimationExportRefusesWhatItCannotWrite)
 {
     AddMarkedFrames(Child, 2, 4, 4);
-    EXPECT_EQ(Message([&] { Child.ExportAnimation(Dir.filePath("a.png")); }), "Unknown file extension.");
+    EXPECT_EQ(ThrownMessage([&] { Child.ExportAnimation(Dir.filePath("a.png")); }), "Unknown file extension.");
     Child.IDLB_Bitmaps.SetSelected(0, true);
     Child.IDLB_Bitmaps.SetSelected(1, true);
-    EXPECT_EQ(Message([&] { Child.ExportAnimation(Dir.filePath("a.gif")); }),
+    EXPECT_EQ(ThrownMessage([&] { Child.ExportAnimation(Dir.filePath("a.gif")); }),
               "Every frame is selected: the animation shows none of them");
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -4,6 +4,8 @@
 #include "frameset/ui/child_window.h"
 #include "frameset/exception.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/recording_owner.h"
+#include "tests/support/thrown_message.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,25 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class FakeOwner : public ChildWindowOwner {
-public:
-    void UpdateMenuItems(TChild*) override { Calls << "UpdateMenuItems"; }
-    void TransferData(bool apply) override { Calls << (apply ? "Apply" : "Fill"); }
-    void SetImportDir(const QString& folder) override { ImportDir = folder; }
-    QStringList Calls;
-    QString ImportDir;
-};
-
-QString Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing thrown>");
-}
 
 class ImportPanelTest : public ::testing::Test {
 protected:
@@ -107,7 +90,7 @@ protected:
     ScriptedDialogs Script;
     ScopedDialogs Scoped;
     QTemporaryDir Dir;
-    FakeOwner Owner;
+    RecordingOwner Owner;
     TEnvironment Env;
     QPointer<TChildWindow> Window;
     TImportPanel* Panel = nullptr;
@@ -218,7 +201,7 @@ TEST_F(ImportPanelTest, EnterAndLeavingCheckTheFieldAndRedrawTheGrid)
 
     // A text that is no number goes on to the error box and stores nothing.
     Panel->IDED_Y->setText("up");
-    EXPECT_EQ(Message([&] { Panel->FieldExit(TImportField::Y); }), "'up' is not a valid integer value");
+    EXPECT_EQ(ThrownMessage([&] { Panel->FieldExit(TImportField::Y); }), "'up' is not a valid integer value");
     EXPECT_EQ(Panel->IDED_Y->text(), "up");
     EXPECT_EQ(c.FImportY, 0);
 }
@@ -261,6 +244,7 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
     EXPECT_NO_THROW(x->RepeatTimerTimer());
     ASSERT_EQ(Script.Messages.size(), 1u);
     EXPECT_EQ(Script.Messages[0].Text, "'tall' is not a valid integer value.");
+    EXPECT_EQ(Script.Messages[0].Type, TMsgDlgType::Error);
     EXPECT_EQ(x->Pressed(), TSpinButton::THalf::None);
     EXPECT_FALSE(x->RepeatTimer().isActive());
 }
@@ -294,7 +278,7 @@ TEST_F(ImportPanelTest, OkWithAFrameCountCutsAndShowsTheFrameList)
 TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
 {
     ASSERT_TRUE(Dir.isValid());
-    struct Failing : FakeOwner {
+    struct Failing : RecordingOwner {
         void TransferData(bool apply) override
         {
             if (apply)
@@ -305,7 +289,7 @@ TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
     QPointer<TChildWindow> guard(window);
     Script.FileAnswers.push_back({true, {WriteBmp("run.bmp", 64, 32)}});
     window->ShowImportDialog();
-    EXPECT_EQ(Message([&] { window->ImportPanelWidget()->IDED_ImportOKClick(); }),
+    EXPECT_EQ(ThrownMessage([&] { window->ImportPanelWidget()->IDED_ImportOKClick(); }),
               "'x' is not a valid integer value");
     EXPECT_FALSE(window->Child().FImportPending);
     EXPECT_EQ(window->Child().FFrameCount, 24);
@@ -342,7 +326,7 @@ TEST_F(ImportPanelTest, ALoadErrorLeavesThePanelShownAndCancelCloses)
     junk.write("BM but not really");
     junk.close();
     Script.FileAnswers.push_back({true, {Dir.filePath("junk.bmp")}});
-    EXPECT_EQ(Message([&] { Window->ShowImportDialog(); }), "Bitmap image is not valid");
+    EXPECT_EQ(ThrownMessage([&] { Window->ShowImportDialog(); }), "Bitmap image is not valid");
     TImportPanel* panel = Window->ImportPanelWidget();
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isHidden());
@@ -350,12 +334,12 @@ TEST_F(ImportPanelTest, ALoadErrorLeavesThePanelShownAndCancelCloses)
     EXPECT_TRUE(Window->Child().FImportPending);
     // Enter in a field and leaving it bring no message about its values.
     for (QLineEdit* edit : {panel->IDED_NoInRow, panel->IDED_Width, panel->IDED_Height}) {
-        EXPECT_EQ(Message([&] { Type(edit, edit->text()); }), "<nothing thrown>");
-        EXPECT_EQ(Message([&] { Leave(edit); }), "<nothing thrown>");
+        EXPECT_EQ(ThrownMessage([&] { Type(edit, edit->text()); }), "<nothing thrown>");
+        EXPECT_EQ(ThrownMessage([&] { Leave(edit); }), "<nothing thrown>");
     }
     EXPECT_EQ(panel->IDED_Width->text(), "1");
-    EXPECT_EQ(Message([&] { panel->IDPB_SetImportValuesClick(); }), "There is no bitmap to import");
-    EXPECT_EQ(Message([&] { panel->IDED_ImportOKClick(); }), "There is no bitmap to import");
+    EXPECT_EQ(ThrownMessage([&] { panel->IDPB_SetImportValuesClick(); }), "There is no bitmap to import");
+    EXPECT_EQ(ThrownMessage([&] { panel->IDED_ImportOKClick(); }), "There is no bitmap to import");
     panel->IDED_CancelImport->click();
     EXPECT_TRUE(Closed());
 }

@@ -3,6 +3,7 @@
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/thrown_message.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,16 +42,6 @@ Bitmap Tile(const Bitmap& src, int x, int y, int w, int h)
         for (int i = 0; i < w; ++i)
             t.SetPixel(i, j, src.Pixel(x + i, y + j));
     return t;
-}
-
-QString ThrownMessage(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing thrown>");
 }
 
 class ImportTest : public ::testing::Test {

@@ -198,7 +198,7 @@ TEST(WholeListCommands, SameAsOneRowAtATime)
                 Build(fast, set, seed);
                 Build(slow, set, seed);
                 int fastNotes = 0;
-                fast.OnChanged = [&] { ++fastNotes; };
+                QObject::connect(&fast.Notifier(), &TChangeNotifier::Changed, [&] { ++fastNotes; });
                 command.Fast(fast, seed);
                 command.OneAtATime(slow, seed);
                 ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));

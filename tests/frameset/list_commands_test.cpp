@@ -7,6 +7,7 @@
 #include "frameset/ui/frame_list_view.h"
 #include "frameset/ui/steps_dialog.h"
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/recording_owner.h"
 #include "tests/frameset/single_row_commands.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -28,12 +29,6 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-class CountingOwner : public ChildWindowOwner {
-public:
-    void UpdateMenuItems(TChild*) override { ++MenuUpdates; }
-    int MenuUpdates = 0;
-};
 
 class ListCommandsTest : public ::testing::Test {
 protected:
@@ -149,7 +144,7 @@ protected:
     TNoForm Form;  // the one instance the commands use
     std::vector<Shown> Asked;
     std::deque<Answer> Answers;
-    CountingOwner Owner;
+    RecordingOwner Owner;
     TEnvironment Env;
     QPointer<TChildWindow> Window;
 };

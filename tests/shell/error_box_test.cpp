@@ -74,6 +74,51 @@ TEST_F(ErrorEdgeTest, FailingCommandShowsTheBoxAndTheProgramGoesOn)
         c->FModified = false;
 }
 
+// A menu item's handler that throws, reached the way a menu reaches it
+// (QAction::trigger, no event of its own): the action's connection is the
+// edge, so nothing escapes the trigger, the box shows and the next command
+// runs.
+TEST_F(ErrorEdgeTest, MenuCommandThatThrowsShowsTheBoxThroughItsAction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missingProject = dir.filePath("missing.qrn");
+    const QString missingBitmap = dir.filePath("missing.bmp");
+    const struct {
+        const char* Name;
+        QAction* TMainForm::*Item;
+        QString Chosen;
+    } cases[] = {
+        {"Open", &TMainForm::IDMB_Open, missingProject},
+        {"Add", &TMainForm::IDMB_Add, missingBitmap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.Messages.clear();
+        TMainForm form;
+        form.Environment().AutomaticLoadOnNew = false;
+        form.CreateChild("NONAME1");  // Add needs an active window
+        form.UpdateMenuItems();
+        QAction* item = form.*c.Item;
+        ASSERT_TRUE(item->isEnabled());
+        dialogs.FileAnswers = {{true, {c.Chosen}}};
+
+        EXPECT_NO_THROW(item->trigger());
+
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Title, "Quarn 2.0");
+        EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::Error);
+        EXPECT_TRUE(dialogs.Messages[0].Text.contains(c.Chosen)) << dialogs.Messages[0].Text.toStdString();
+        // The program goes on: the next menu command runs as usual.
+        const size_t before = form.Children().size();
+        form.IDMB_New->trigger();
+        EXPECT_EQ(form.Children().size(), before + 1);
+        EXPECT_EQ(dialogs.Messages.size(), 1u);
+        for (TChild* child : form.Children())
+            child->FModified = false;
+    }
+}
+
 TEST_F(ErrorEdgeTest, ForeignExceptionsAndLaterEventsAreHandledToo)
 {
     QObject receiver;

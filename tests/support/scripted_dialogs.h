@@ -79,3 +79,22 @@ public:
 private:
     Dialogs* FPrevious;
 };
+
+// Installs itself for its lifetime and keeps the text of every default
+// error box shown meanwhile, in order, in the vector it is given. Other
+// messages are answered as ScriptedDialogs answers them.
+class ErrorBoxRecorder : public ScriptedDialogs {
+public:
+    explicit ErrorBoxRecorder(std::vector<QString>& texts) : FTexts(texts), FScope(this) {}
+
+    TModalResult MessageDlg(const QString& title, const QString& text, TMsgDlgType type) override
+    {
+        if (type == TMsgDlgType::Error && title == QStringLiteral("Quarn 2.0"))
+            FTexts.push_back(text);
+        return ScriptedDialogs::MessageDlg(title, text, type);
+    }
+
+private:
+    std::vector<QString>& FTexts;
+    ScopedDialogs FScope;
+};

@@ -6,6 +6,9 @@
 #include "frameset/frame.h"
 #include "toolbox/toolbox.h"
 
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/toolbox_host.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -515,27 +518,12 @@ TEST_F(CropDlgTest, RealMouseEventsDrawMoveAndSetTheCursor)
 
 // --- OutlineCropRect and the toolbox
 
-class CropHost : public ChildHost {
-public:
-    TToolBox* Box = nullptr;
-    bool Constructing = false;
-    void TransferData(bool apply) override
-    {
-        if (!Constructing && Box)
-            Box->TransferData(apply);
-    }
-};
-
 class OutlineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Host.Box = &Box;
-        Box.OnUpdateMenuItems = [this] { Box.SyncWithChild(Child.get()); };
-        Box.OnException = [this](const std::exception& e) {
-            auto* own = dynamic_cast<const Exception*>(&e);
-            Errors.push_back(own ? own->Message() : QString::fromUtf8(e.what()));
-        };
+        QObject::connect(&Box, &TToolBox::UpdateMenuItemsWanted, &Box, [this] { Box.SyncWithChild(Child.get()); });
         Host.Constructing = true;
         Child = std::make_unique<TChild>(&Host, &Env, "NONAME1");
         Host.Constructing = false;
@@ -546,7 +534,7 @@ protected:
     void TearDown() override
     {
         Box.ChildDestroyed(Child.get());
-        Box.OnUpdateMenuItems = nullptr;
+        QObject::disconnect(&Box, &TToolBox::UpdateMenuItemsWanted, nullptr, nullptr);
     }
 
     void AddFrames(int n, int w, int h)
@@ -574,11 +562,13 @@ protected:
     }
 
     TEnvironment Env;
-    CropHost Host;
+    ToolboxHost Host;
     TToolBox Box;
     TCropForm Form;
     std::unique_ptr<TChild> Child;
+    // The texts of the default error boxes shown.
     std::vector<QString> Errors;
+    ErrorBoxRecorder Boxes{Errors};
     bool Shown = false;
 };
 

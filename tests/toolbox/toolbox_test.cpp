@@ -5,6 +5,9 @@
 #include "frameset/utilities.h"
 #include "tests/support/scripted_dialogs.h"
 
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/toolbox_host.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,24 +31,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-// Stands in for the main window: UpdateMenuItems binds the toolbox to the
-// active window or hides it, and the frame set's calls reach the toolbox.
-class TestHost : public ChildHost {
-public:
-    TToolBox* Box = nullptr;
-    int ImageChanges = 0;
-    // A window under construction is not active yet here (the real main
-    // window makes it active first), so its own fill waits for the binding.
-    bool Constructing = false;
-    void UpdateMenuItems(TChild*) override {}
-    void TransferData(bool apply) override
-    {
-        if (!Constructing)
-            Box->TransferData(apply);
-    }
-    void ImageChanged(TChild*) override { ++ImageChanges; }
-};
-
 class ToolboxTest : public ::testing::Test {
 protected:
     // Destroying a window tells the toolbox, as the main window does.
@@ -64,17 +49,13 @@ protected:
     void SetUp() override
     {
         Host.Box = &Box;
-        Box.OnUpdateMenuItems = [this] {
+        QObject::connect(&Box, &TToolBox::UpdateMenuItemsWanted, &Box, [this] {
             ++UpdateMenuItemsCalls;
             if (Active)
                 Box.SyncWithChild(Active);
             else
                 Box.hide();
-        };
-        Box.OnException = [this](const std::exception& e) {
-            auto* own = dynamic_cast<const Exception*>(&e);
-            Errors.push_back(own ? own->Message() : QString::fromUtf8(e.what()));
-        };
+        });
     }
 
     // A new window that becomes the active one, as the main window makes it.
@@ -126,11 +107,13 @@ protected:
     }
 
     TEnvironment Env;
-    TestHost Host;
+    ToolboxHost Host;
     TToolBox Box;
     TChild* Active = nullptr;
     int UpdateMenuItemsCalls = 0;
+    // The texts of the default error boxes shown.
     std::vector<QString> Errors;
+    ErrorBoxRecorder Boxes{Errors};
 };
 
 TEST_F(ToolboxTest, NewWindowShowsItsDefaultsWithCropFieldsDisabled)
@@ -271,7 +254,7 @@ TEST_F(ToolboxTest, BadNumberStopsTheApplyWhereItStands)
     QTest::keyClick(Box.IDED_Interval, Qt::Key_Return);
 
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "'abc' is not a valid integer value");
+    EXPECT_EQ(Errors[0], "'abc' is not a valid integer value.");
     EXPECT_EQ(child->FBorder, 1);   // written before the bad field
     EXPECT_EQ(child->FNoInRow, 2);
     EXPECT_EQ(child->FInterval, 25);  // from here on nothing
@@ -293,19 +276,13 @@ TEST_F(ToolboxTest, NoWindowRaisesInvalidChildAfterUpdateMenuItems)
 
     Box.IDPB_Set->click();
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "Could not update data since there is no active child");
+    EXPECT_EQ(Errors[0], "Could not update data since there is no active child.");
     EXPECT_THROW(Box.StepBorder(true), EInvalidChild);
 
-    // Without a handler installed the default error box shows it; nothing
-    // goes on into Qt's code, which delivered the click.
-    Box.OnException = nullptr;
-    ScriptedDialogs dialogs;
-    ScopedDialogs scoped(&dialogs);
+    // A click ends at the error edge: nothing reaches the code that sent it.
     EXPECT_NO_THROW(Box.IDPB_Set->click());
-    ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0].Title, "Quarn 2.0");
-    EXPECT_EQ(dialogs.Messages[0].Text, "Could not update data since there is no active child.");
-    EXPECT_EQ(dialogs.Messages[0].Type, TMsgDlgType::Error);
+    ASSERT_EQ(Errors.size(), 2u);
+    EXPECT_EQ(Errors[1], Errors[0]);
 }
 
 TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)
@@ -532,7 +509,7 @@ TEST_F(ToolboxTest, SpinStepWithBadTextChangesNothing)
     Box.IDED_Border->setText("two");
     QTest::mouseClick(Box.IDSB_Border, Qt::LeftButton, {}, QPoint(7, 3));
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "'two' is not a valid integer value");
+    EXPECT_EQ(Errors[0], "'two' is not a valid integer value.");
     EXPECT_EQ(Box.IDED_Border->text(), "two");
 }
 

@@ -87,11 +87,11 @@ TCropForm::TCropForm(QWidget* parent)
     Image->SetImage(&FPicture);
     fill->addWidget(Image);
 
-    Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); };
-    Image->OnMouseMove = [this](Qt::MouseButtons b, QPoint p) { ImageMouseMove(b, p); };
-    Image->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImageMouseUp(b, p); };
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Image, &TChildView::MouseDown, this, Guard([this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); }));
+    connect(Image, &TChildView::MouseMove, this, Guard([this](Qt::MouseButtons b, QPoint p) { ImageMouseMove(b, p); }));
+    connect(Image, &TChildView::MouseUp, this, Guard([this](Qt::MouseButton b, QPoint p) { ImageMouseUp(b, p); }));
+    connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { accept(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, Guard([this] { reject(); }));
     connect(IDPB_Clear, &QPushButton::clicked, this, Guard([this] { IDPB_ClearClick(); }));
 
     resize(258, 195);  // replaced by Prepare before every showing
@@ -199,14 +199,6 @@ void TCropForm::PutFrameOverWhite(const Bitmap& frame)
         for (int x = 0; x < w; ++x)
             out[x] = in[x] | 0xFF000000u;
     }
-}
-
-Bitmap TCropForm::CleanPicture() const
-{
-    Bitmap clean = FPicture;
-    if (FOutlineDrawn)
-        clean.DrawFocusRect(FDrawnRect.Rect);
-    return clean;
 }
 
 // --- outline bookkeeping

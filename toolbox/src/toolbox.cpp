@@ -1,4 +1,5 @@
 #include "toolbox/toolbox.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/fonts.h"
 
 #include "frameset/frame_set.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtGlobal>
 #include <algorithm>
@@ -26,16 +28,11 @@ namespace {
 const char* const kNoChildMessage = "Could not update data since there is no active child";
 
 // Runs a fill: the controls' change and click reactions stay silent.
-class TFillScope {
-public:
-    explicit TFillScope(int& depth) : FDepth(depth) { ++FDepth; }
-    ~TFillScope() { --FDepth; }
-    TFillScope(const TFillScope&) = delete;
-    TFillScope& operator=(const TFillScope&) = delete;
-
-private:
-    int& FDepth;
-};
+auto FillScope(int& depth)
+{
+    ++depth;
+    return qScopeGuard([&depth] { --depth; });
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y)
 {
@@ -172,14 +169,14 @@ void TToolBox::BuildControls()
 void TToolBox::ConnectReactions()
 {
     for (QRadioButton* button : {IDRB_UnCropped, IDRB_Cropped, IDRB_Preview})
-        connect(button, &QRadioButton::toggled, this, [this](bool checked) { ViewModeClick(checked); });
+        connect(button, &QRadioButton::toggled, this, Guard([this](bool checked) { ViewModeClick(checked); }));
 
     for (QLineEdit* edit :
          {IDED_NoInRow, IDED_Interval, IDED_Border, IDED_X, IDED_Y, IDED_Width, IDED_Height}) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TextChanged(edit); });
+        connect(edit, &QLineEdit::textChanged, this, Guard([this, edit] { TextChanged(edit); }));
         edit->installEventFilter(this);
     }
-    connect(IDCB_Loop, &QCheckBox::toggled, this, [this] { IDCB_LoopClick(); });
+    connect(IDCB_Loop, &QCheckBox::toggled, this, Guard([this] { IDCB_LoopClick(); }));
     connect(IDCH_UseBorder, &QCheckBox::toggled, this, [this] {
         if (FFilling == 0)
             Guarded([this] { IDCH_UseBorderClick(); });
@@ -205,35 +202,28 @@ void TToolBox::ConnectReactions()
     }
 
     connect(IDPB_Set, &QPushButton::clicked, this, [this] { Guarded([this] { IDPB_SetClick(); }); });
-    connect(IDPB_Close, &QPushButton::clicked, this, [this] { IDPB_CloseClick(); });
+    connect(IDPB_Close, &QPushButton::clicked, this, Guard([this] { IDPB_CloseClick(); }));
     connect(IDPB_DrawRect, &QPushButton::clicked, this,
             [this] { Guarded([this] { IDPB_DrawRectClick(); }); });
     // The action has toggled its own check mark by the time it triggers.
-    connect(Stayontop, &QAction::triggered, this, [this] { ApplyStayOnTop(); });
+    connect(Stayontop, &QAction::triggered, this, Guard([this] { ApplyStayOnTop(); }));
 }
 
 // --- the error edge
 
 template <class F> void TToolBox::Guarded(F&& action, TSpinButton* spin)
 {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        // The error box takes the mouse: a held spin button must not go on
-        // repeating (and failing) behind it.
-        if (spin)
-            spin->CancelPress();
-        Report(e);
-    }
-}
-
-void TToolBox::Report(const std::exception& e)
-{
-    // Never on into Qt's code, which called the handler.
-    if (OnException)
-        OnException(e);
-    else
-        ShowDefaultErrorBox(ExceptionMessage(e));
+    RunGuarded([&] {
+        try {
+            action();
+        } catch (...) {
+            // The error box takes the mouse: a held spin button must not go
+            // on repeating (and failing) behind it.
+            if (spin)
+                spin->CancelPress();
+            throw;
+        }
+    });
 }
 
 // --- binding and transfer
@@ -262,8 +252,7 @@ TChild& TToolBox::BoundChild() const
 
 void TToolBox::TransferData(bool toChild)
 {
-    if (OnUpdateMenuItems)
-        OnUpdateMenuItems();
+    emit UpdateMenuItemsWanted();
     // Whatever window that call left bound is the one both directions use.
     TChild& child = BoundChild();
     if (toChild)
@@ -279,7 +268,7 @@ void TToolBox::Apply(TChild& child)
     if (noInRow < 1) {
         // The tiled view needs at least one frame per row.
         noInRow = 1;
-        TFillScope quiet(FFilling);
+        const auto quiet = FillScope(FFilling);
         IDED_NoInRow->setText(QString::number(noInRow));
     }
     child.FNoInRow = noInRow;
@@ -292,7 +281,7 @@ void TToolBox::Apply(TChild& child)
     if (interval < 1) {
         // An interval of 0 or less would never tick.
         interval = 1;
-        TFillScope quiet(FFilling);
+        const auto quiet = FillScope(FFilling);
         IDED_Interval->setText(QString::number(interval));
     }
     child.SetInterval(interval);
@@ -302,7 +291,7 @@ void TToolBox::Apply(TChild& child)
 
 void TToolBox::Fill(TChild& child)
 {
-    TFillScope quiet(FFilling);
+    const auto quiet = FillScope(FFilling);
     IDED_Border->setText(QString::number(child.FBorder));
     IDED_NoInRow->setText(QString::number(child.FNoInRow));
     IDCH_UseBorder->setChecked(child.FUseBorder);
@@ -554,7 +543,7 @@ void TToolBox::IDPB_DrawRectClick()
         // The reaction runs here rather than from the signal, so a failure
         // in it ends this command too.
         {
-            TFillScope quiet(FFilling);
+            const auto quiet = FillScope(FFilling);
             IDCH_UseBorder->setChecked(false);
         }
         IDCH_UseBorderClick();

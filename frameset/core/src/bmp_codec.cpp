@@ -1,6 +1,7 @@
 #include "frameset/bmp_codec.h"
 
 #include "frameset/exception.h"
+#include "frameset/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -55,13 +56,12 @@ public:
     uint16_t U16(size_t offset) const
     {
         Need(offset, 2);
-        return uint16_t(FData[offset] | (FData[offset + 1] << 8));
+        return LittleEndian::U16(FData + offset);
     }
     uint32_t U32(size_t offset) const
     {
         Need(offset, 4);
-        return uint32_t(FData[offset]) | (uint32_t(FData[offset + 1]) << 8) |
-               (uint32_t(FData[offset + 2]) << 16) | (uint32_t(FData[offset + 3]) << 24);
+        return LittleEndian::U32(FData + offset);
     }
     int32_t I32(size_t offset) const { return int32_t(U32(offset)); }
 
@@ -464,17 +464,8 @@ Bitmap DecodeRle(const Reader& in, const Header& h)
     return image;
 }
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v)
-{
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) { LittleEndian::Put16(out.data() + at, v); }
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) { LittleEndian::Put32(out.data() + at, v); }
 
 } // namespace
 
@@ -535,13 +526,8 @@ void WriteBmp(const Bitmap& image, const std::function<void(const uint8_t* data,
         if constexpr (std::endian::native == std::endian::little) {
             sink(reinterpret_cast<const uint8_t*>(line), size_t(width) * 4);
         } else {
-            for (uint64_t x = 0; x < width; ++x) {
-                const uint32_t c = line[x];
-                row[4 * x] = uint8_t(c);
-                row[4 * x + 1] = uint8_t(c >> 8);
-                row[4 * x + 2] = uint8_t(c >> 16);
-                row[4 * x + 3] = uint8_t(c >> 24);
-            }
+            for (uint64_t x = 0; x < width; ++x)
+                LittleEndian::Put32(row.data() + 4 * x, line[x]);
             sink(row.data(), row.size());
         }
     }

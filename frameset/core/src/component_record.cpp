@@ -1,6 +1,7 @@
 #include "frameset/component_record.h"
 
 #include "frameset/exception.h"
+#include "frameset/little_endian.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,23 +88,17 @@ uint8_t ByteReader::ReadByte()
 
 int16_t ByteReader::ReadInt16()
 {
-    const uint8_t* p = ReadBytes(2);
-    return int16_t(uint16_t(p[0] | (p[1] << 8)));
+    return LittleEndian::I16(ReadBytes(2));
 }
 
 int32_t ByteReader::ReadInt32()
 {
-    const uint8_t* p = ReadBytes(4);
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    return LittleEndian::I32(ReadBytes(4));
 }
 
 int64_t ByteReader::ReadInt64()
 {
-    const uint8_t* p = ReadBytes(8);
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return int64_t(v);
+    return LittleEndian::I64(ReadBytes(8));
 }
 
 const uint8_t* ByteReader::ReadBytes(size_t count)
@@ -125,9 +120,7 @@ QByteArray ByteReader::ReadShortString()
 
 void AppendInt32(QByteArray& out, int32_t value)
 {
-    const uint32_t v = uint32_t(value);
-    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    out.append(bytes, 4);
+    LittleEndian::Append32(out, uint32_t(value));
 }
 
 void AppendShortString(QByteArray& out, const QByteArray& text)
@@ -144,10 +137,8 @@ void AppendIntegerValue(QByteArray& out, int32_t value)
         out.append(char(ValueTag::Int8));
         out.append(char(int8_t(value)));
     } else if (value >= -32768 && value <= 32767) {
-        const uint16_t v = uint16_t(int16_t(value));
         out.append(char(ValueTag::Int16));
-        out.append(char(v & 0xFF));
-        out.append(char(v >> 8));
+        LittleEndian::Append16(out, uint16_t(int16_t(value)));
     } else {
         out.append(char(ValueTag::Int32));
         AppendInt32(out, value);

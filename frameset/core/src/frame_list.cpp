@@ -152,8 +152,8 @@ void FrameList::Changed() const
 {
     if (FUpdateDepth > 0)
         FChangedDuringUpdate = true;
-    else if (OnChanged)
-        OnChanged();
+    else
+        emit FNotifier.Changed();
 }
 
 void FrameList::EndUpdate()

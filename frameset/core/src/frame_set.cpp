@@ -2,6 +2,7 @@
 
 #include "frameset/exception.h"
 #include "frameset/formats/image_formats.h"
+#include "frameset/names.h"
 #include "frameset/utilities.h"
 
 #include <QScopeGuard>
@@ -18,13 +19,6 @@ void CheckAnimationSize(int64_t width, int64_t height, int64_t frames)
 }  // namespace
 
 // ---------------------------------------------------------------- TSelected
-
-void TSelected::Add(const QString& name, std::unique_ptr<TXBitmap> frame)
-{
-    Names.push_back(name);
-    Frames.push_back(std::move(frame));
-    ++Count;
-}
 
 void TSelected::Clear()
 {
@@ -48,7 +42,7 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
     Image.SetSize(1, 1);
     AnimationTimer.SetEnabled(false);
     AnimationTimer.SetInterval(25);
-    AnimationTimer.OnTimer = [this] { AnimationTimerTimer(); };
+    AnimationTimer.ConnectTimeout([this] { AnimationTimerTimer(); });
 
     IDLB_Bitmaps.SetSorted(FEnvironment->AutomaticSort);
     FTitle = caption;
@@ -72,9 +66,7 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
 
 TChild::~TChild()
 {
-    AnimationTimer.OnTimer = nullptr;
     AnimationTimer.SetEnabled(false);
-    IDLB_Bitmaps.OnChanged = nullptr;
 }
 
 void TChild::SetCaption(const QString& caption)
@@ -171,7 +163,7 @@ void TChild::UpdateButtons()
 
 void TChild::SetFileName(const QString& path)
 {
-    FFilePath = ChangeFileExt(path, ".qrn");
+    FFilePath = ChangeFileExt(path, kProjectExt);
     FTitle = NameWithoutExt(FFilePath);
     FHasFileName = true;
     SetCaption(FEnvironment->DisplayFullPath ? FFilePath : FTitle);

@@ -1,6 +1,8 @@
 #include "frameset/formats/format_rows.h"
 
 #include "frameset/bmp_codec.h"
+#include "frameset/little_endian.h"
+#include "frameset/names.h"
 
 #include <cstdlib>
 
@@ -8,7 +10,7 @@ namespace {
 
 bool SniffBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
-int64_t I32At(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+int64_t I32At(const uint8_t* p) { return LittleEndian::I32(p); }
 
 TImageSequence ReadBmp(const uint8_t* data, size_t size)
 {
@@ -30,6 +32,6 @@ std::vector<uint8_t> WriteBmp(const TImageSequence& images) { return EncodeBmp(i
 
 const TImageFormat& BmpFormat()
 {
-    static const TImageFormat f{"BMP", "Bitmap files (*.bmp)", {".bmp"}, SniffBmp, ReadBmp, WriteBmp, false};
+    static const TImageFormat f{"BMP", "Bitmap files (*.bmp)", {kBitmapExt}, SniffBmp, ReadBmp, WriteBmp, false};
     return f;
 }

@@ -2,6 +2,7 @@
 #include "frameset/ui/error_edge.h"
 
 #include "frameset/ui/picture_view.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/dialogs.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/ui/fonts.h"
@@ -9,6 +10,7 @@
 #include "frameset/ui/icons.h"
 #include "frameset/ui/import_panel.h"
 #include "frameset/ui/steps_dialog.h"
+#include "frameset/names.h"
 #include "frameset/utilities.h"
 
 #include <QAction>
@@ -50,15 +52,19 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
 
     Image->SetImage(&FChild->Image);
     IDLB_Bitmaps->SetList(&FChild->IDLB_Bitmaps);
-    IDLB_Bitmaps->OnUserSelection = [this] { IDLB_BitmapsClick(); };
-    IDLB_Bitmaps->OnDeleteKey = [this] { IDLB_BitmapsKeyDown(); };
-    IDLB_Bitmaps->OnMouseDown = [this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseDown(b, row); };
-    IDLB_Bitmaps->OnMouseMove = [this](Qt::MouseButtons b, int row) { IDLB_BitmapsMouseMove(b, row); };
-    IDLB_Bitmaps->OnMouseUp = [this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseUp(b, row); };
-    IDLB_Bitmaps->OnMouseLost = [this] {
+    TFrameListView* list = IDLB_Bitmaps;
+    connect(list, &TFrameListView::UserSelection, this, Guard([this] { IDLB_BitmapsClick(); }));
+    connect(list, &TFrameListView::DeleteKey, this, Guard([this] { IDLB_BitmapsKeyDown(); }));
+    connect(list, &TFrameListView::MouseDown, this,
+                   Guard([this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseDown(b, row); }));
+    connect(list, &TFrameListView::MouseMove, this,
+                   Guard([this](Qt::MouseButtons b, int row) { IDLB_BitmapsMouseMove(b, row); }));
+    connect(list, &TFrameListView::MouseUp, this,
+                   Guard([this](Qt::MouseButton b, int row) { IDLB_BitmapsMouseUp(b, row); }));
+    connect(list, &TFrameListView::MouseLost, this, Guard([this] {
         FChild->DragCancel();
         IDLB_Bitmaps->SetDragCursor(false);
-    };
+    }));
     SetStatusBarVisible(FChild->Environment().ShowStatusBar);
     setAcceptDrops(true);
     setWindowTitle(FChild->Caption());
@@ -143,9 +149,9 @@ void TChildWindow::FormCreate()
     IDSB_Image->verticalScrollBar()->installEventFilter(this);
     IDSB_Image->horizontalScrollBar()->setTracking(true);
     IDSB_Image->verticalScrollBar()->setTracking(true);
-    Image->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); };
-    Image->OnMouseMove = [this](Qt::MouseButtons b, QPoint p) { ImageMouseMove(b, p); };
-    Image->OnMouseUp = [this](Qt::MouseButton b, QPoint) { ImageMouseUp(b); };
+    connect(Image, &TChildView::MouseDown, this, Guard([this](Qt::MouseButton b, QPoint p) { ImageMouseDown(b, p); }));
+    connect(Image, &TChildView::MouseMove, this, Guard([this](Qt::MouseButtons b, QPoint p) { ImageMouseMove(b, p); }));
+    connect(Image, &TChildView::MouseUp, this, Guard([this](Qt::MouseButton b, QPoint) { ImageMouseUp(b); }));
 
     RightPanel = new QWidget(IDSP_Splitter);
     RightPanel->setObjectName("RightPanel");
@@ -262,11 +268,11 @@ void TChildWindow::BeginImport(const QString& path)
 {
     if (!FImportPanel) {
         FImportPanel = new TImportPanel(*FChild);
-        FImportPanel->OnDone = [this] {
+        connect(FImportPanel, &TImportPanel::Done, this, [this] {
             RightPanel->show();
             FImportPanel->hide();
-        };
-        FImportPanel->OnCancel = [this] { close(); };
+        });
+        connect(FImportPanel, &TImportPanel::Cancelled, this, [this] { close(); });
         // Esc anywhere in this window is the panel's Cancel.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape->setContext(Qt::WidgetWithChildrenShortcut);

@@ -94,21 +94,16 @@ TFrameListView::~TFrameListView() { SetList(nullptr); }
 
 void TFrameListView::SetList(FrameList* list)
 {
-    if (FList)
-        FList->OnChanged = FPreviousOnChanged;
-    FPreviousOnChanged = nullptr;
+    disconnect(FListConnection);
     FList = list;
     FModel->SetList(list);
     if (FList) {
-        FPreviousOnChanged = FList->OnChanged;
-        FList->OnChanged = [this] {
-            if (FPreviousOnChanged)
-                FPreviousOnChanged();
+        FListConnection = connect(&FList->Notifier(), &TChangeNotifier::Changed, this, [this] {
             // A change written back from this view is already on screen;
             // resetting now would break the click that made it.
             if (!FSyncing)
                 Refresh();
-        };
+        });
         Refresh();
     }
 }
@@ -170,8 +165,7 @@ void TFrameListView::SelectionChanged(const QItemSelection& selected, const QIte
             FList->SetSelected(i, true);
     FList->EndUpdate();
     FSyncing = false;
-    if (OnUserSelection)
-        OnUserSelection();
+    emit UserSelection();
 }
 
 void TFrameListView::keyPressEvent(QKeyEvent* event)
@@ -184,8 +178,7 @@ void TFrameListView::keyPressEvent(QKeyEvent* event)
     // Every Delete key counts: the keypad's comes with KeypadModifier, and
     // Shift+Delete is still Delete to the user.
     if (event->key() == Qt::Key_Delete) {
-        if (OnDeleteKey)
-            OnDeleteKey();
+        emit DeleteKey();
         event->accept();
         return;
     }
@@ -216,8 +209,7 @@ void TFrameListView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         FRightHeld = true;
         event->accept();
-        if (OnMouseDown)
-            OnMouseDown(Qt::RightButton, RowAt(pos));
+        emit MouseDown(Qt::RightButton, RowAt(pos));
         return;
     }
     if (FRightHeld) {
@@ -225,8 +217,7 @@ void TFrameListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QListView::mousePressEvent(event);
-    if (OnMouseDown)
-        OnMouseDown(event->button(), RowAt(pos));
+    emit MouseDown(event->button(), RowAt(pos));
 }
 
 void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
@@ -237,8 +228,7 @@ void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
         if (!FRightHeld)
             return;
         FRightHeld = false;
-        if (OnMouseUp)
-            OnMouseUp(Qt::RightButton, RowAt(pos));
+        emit MouseUp(Qt::RightButton, RowAt(pos));
         return;
     }
     if (FRightHeld) {
@@ -246,8 +236,7 @@ void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QListView::mouseReleaseEvent(event);
-    if (OnMouseUp)
-        OnMouseUp(event->button(), RowAt(pos));
+    emit MouseUp(event->button(), RowAt(pos));
 }
 
 void TFrameListView::mouseMoveEvent(QMouseEvent* event)
@@ -255,13 +244,12 @@ void TFrameListView::mouseMoveEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (event->buttons() & Qt::RightButton) {
         event->accept();
-        if (FRightHeld && OnMouseMove)
-            OnMouseMove(event->buttons(), RowAt(pos));
+        if (FRightHeld)
+            emit MouseMove(event->buttons(), RowAt(pos));
         return;
     }
     QListView::mouseMoveEvent(event);
-    if (OnMouseMove)
-        OnMouseMove(event->buttons(), RowAt(pos));
+    emit MouseMove(event->buttons(), RowAt(pos));
 }
 
 // A quick second right press is a press like any other.
@@ -280,8 +268,8 @@ void TFrameListView::LoseMouse()
         return;
     FRightHeld = false;
     // Unbound from its list (its window is going), the view reports nothing.
-    if (FList && OnMouseLost)
-        OnMouseLost();
+    if (FList)
+        emit MouseLost();
 }
 
 void TFrameListView::changeEvent(QEvent* event)

@@ -107,20 +107,8 @@ void TImportPanel::FormCreate()
         spin->setObjectName(e.SpinName);
         spin->move(kEditX + kEditWidth, y + 1);
         const TImportSpin which = e.Spin;
-        // A step that fails ends the press: the error box takes the mouse,
-        // and the arrow must not go on repeating behind it.
-        auto step = [this, which, spin](bool up) {
-            return Guard([this, which, spin, up] {
-                try {
-                    SpinClick(which, up);
-                } catch (...) {
-                    spin->CancelPress();
-                    throw;
-                }
-            });
-        };
-        connect(spin, &TSpinButton::UpClick, this, step(true));
-        connect(spin, &TSpinButton::DownClick, this, step(false));
+        ConnectSpinCommands(
+            spin, this, [this, which] { SpinClick(which, true); }, [this, which] { SpinClick(which, false); });
         *e.SpinField = spin;
         y += kRowHeight;
     }
@@ -271,8 +259,8 @@ void TImportPanel::IDPB_SetImportValuesClick()
 void TImportPanel::IDED_ImportOKClick()
 {
     auto finish = [this] {
-        if (!Pending() && OnDone)
-            OnDone();
+        if (!Pending())
+            emit Done();
     };
     try {
         Run([&] { FImport.Confirm(); });
@@ -286,8 +274,7 @@ void TImportPanel::IDED_ImportOKClick()
 
 void TImportPanel::IDED_CancelImportClick()
 {
-    if (OnCancel)
-        OnCancel();
+    emit Cancelled();
 }
 
 bool TImportPanel::eventFilter(QObject* watched, QEvent* event)

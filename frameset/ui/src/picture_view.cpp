@@ -52,18 +52,15 @@ void TChildView::paintEvent(QPaintEvent* event)
 
 void TChildView::mousePressEvent(QMouseEvent* event)
 {
-    if (OnMouseDown)
-        OnMouseDown(event->button(), event->position().toPoint());
+    emit MouseDown(event->button(), event->position().toPoint());
 }
 
 void TChildView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (OnMouseMove)
-        OnMouseMove(event->buttons(), event->position().toPoint());
+    emit MouseMove(event->buttons(), event->position().toPoint());
 }
 
 void TChildView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (OnMouseUp)
-        OnMouseUp(event->button(), event->position().toPoint());
+    emit MouseUp(event->button(), event->position().toPoint());
 }

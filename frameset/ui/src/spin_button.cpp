@@ -31,16 +31,23 @@ void TSpinButton::CancelPress()
 
 void TSpinButton::Fire(THalf half)
 {
-    try {
-        if (half == THalf::Up)
-            emit UpClick();
-        else if (half == THalf::Down)
-            emit DownClick();
-    } catch (...) {
-        // The error box takes the mouse: the arrow must not go on clicking.
-        CancelPress();
-        throw;
-    }
+    if (half == THalf::Up)
+        emit UpClick();
+    else if (half == THalf::Down)
+        emit DownClick();
+}
+
+void ConnectSpinCommands(TSpinButton* spin, const QObject* context, std::function<void()> up,
+                         std::function<void()> down)
+{
+    QObject::connect(spin, &TSpinButton::UpClick, context, [spin, up = std::move(up)] {
+        if (!RunGuarded(up))
+            spin->CancelPress();
+    });
+    QObject::connect(spin, &TSpinButton::DownClick, context, [spin, down = std::move(down)] {
+        if (!RunGuarded(down))
+            spin->CancelPress();
+    });
 }
 
 void TSpinButton::RepeatTimerTimer()

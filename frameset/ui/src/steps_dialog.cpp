@@ -1,4 +1,5 @@
 #include "frameset/ui/steps_dialog.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/fonts.h"
 
 #include <QApplication>
@@ -34,14 +35,14 @@ TNoForm::TNoForm(QWidget* parent)
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setGeometry(8, 56, 75, 25);
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { accept(); }));
 
     // Esc rejects a QDialog by itself; the button does the same.
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn2->setGeometry(96, 56, 75, 25);
     BitBtn2->setAutoDefault(false);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn2, &QPushButton::clicked, this, Guard([this] { reject(); }));
 
     if (!FInstance)
         FInstance = this;

@@ -2,6 +2,7 @@
 
 #include "frameset/atomic_file.h"
 #include "frameset/exception.h"
+#include "frameset/little_endian.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -12,20 +13,8 @@ namespace DesktopFile {
 
 namespace {
 
-void PutInt(char* at, int32_t value)
-{
-    const auto u = uint32_t(value);
-    at[0] = char(u & 0xFF);
-    at[1] = char((u >> 8) & 0xFF);
-    at[2] = char((u >> 16) & 0xFF);
-    at[3] = char((u >> 24) & 0xFF);
-}
-
-int32_t GetInt(const char* at)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
+void PutInt(char* at, int32_t value) { LittleEndian::Put32(at, uint32_t(value)); }
+int32_t GetInt(const char* at) { return LittleEndian::I32(at); }
 
 // Exactly size bytes, or the read error: a short file is a damaged file.
 QByteArray ReadExactly(QIODevice& device, qint64 size)

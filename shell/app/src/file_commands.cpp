@@ -1,6 +1,7 @@
 #include "shell/file_commands.h"
 
 #include "frameset/frame_set.h"
+#include "frameset/names.h"
 #include "frameset/ui/dialogs.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/utilities.h"
@@ -8,71 +9,65 @@
 
 #include <algorithm>
 
-const char* const TFileCommands::MessageTitle = "Quarn 2.0";
-
 namespace {
 
-const QString ProjectExt = QStringLiteral(".qrn");
-const QString BitmapExt = QStringLiteral(".bmp");
 const QString PngExt = QStringLiteral(".png");
 const QString GifExt = QStringLiteral(".gif");
 const QString WebpExt = QStringLiteral(".webp");
 
-TFileDialogOptions AddDlg(const TEnvironment& env)
+// The options of an open dialog: several files at once.
+TFileDialogOptions OpenOptions(const QString& title, const QString& filter, const QString& defaultExt,
+                               const QString& folder, bool mustExist)
 {
     TFileDialogOptions o;
-    o.Title = QStringLiteral("Add Bitmaps");
-    o.Filter = ImageReadFilter();
-    o.DefaultExt = QStringLiteral("bmp");
-    o.InitialDir = env.AddDir;
+    o.Title = title;
+    o.Filter = filter;
+    o.DefaultExt = defaultExt;
+    o.InitialDir = folder;
     o.MultiSelect = true;
-    o.MustExist = true;
+    o.MustExist = mustExist;
     return o;
+}
+
+// The options of a save dialog proposing fileName.
+TFileDialogOptions SaveOptions(const QString& title, const QString& filter, const QString& defaultExt,
+                               const QString& folder, const QString& fileName)
+{
+    TFileDialogOptions o;
+    o.Title = title;
+    o.Filter = filter;
+    o.DefaultExt = defaultExt;
+    o.InitialDir = folder;
+    o.FileName = fileName;
+    return o;
+}
+
+TFileDialogOptions AddDlg(const TEnvironment& env)
+{
+    return OpenOptions(QStringLiteral("Add Bitmaps"), ImageReadFilter(), QStringLiteral("bmp"), env.AddDir, true);
 }
 
 TFileDialogOptions OpenDlg(const TEnvironment& env)
 {
-    TFileDialogOptions o;
-    o.Title = QStringLiteral("Open");
-    o.Filter = QStringLiteral("Quarn files (*.qrn)");
-    o.DefaultExt = QStringLiteral("qrn");
-    o.InitialDir = env.QuarnDir;
-    o.MultiSelect = true;
-    o.MustExist = false;
-    return o;
+    return OpenOptions(QStringLiteral("Open"), kOpenProjectFilter, QStringLiteral("qrn"), env.QuarnDir, false);
 }
 
 TFileDialogOptions SaveDialog(const TEnvironment& env, const QString& fileName)
 {
-    TFileDialogOptions o;
-    o.Title = QStringLiteral("Save");
-    o.Filter = QStringLiteral("Quarn project files (*.qrn)");
-    o.DefaultExt = QStringLiteral("qrn");
-    o.InitialDir = env.QuarnDir;
-    o.FileName = fileName;
-    return o;
+    return SaveOptions(QStringLiteral("Save"), kSaveProjectFilter, QStringLiteral("qrn"), env.QuarnDir, fileName);
 }
 
 TFileDialogOptions ExportDlg(const TEnvironment& env, const QString& fileName)
 {
-    TFileDialogOptions o;
-    o.Title = QStringLiteral("Export Image");
-    o.Filter = QStringLiteral("Bitmap (*.bmp);;PNG image (*.png)");
-    o.DefaultExt = QStringLiteral("bmp");
-    o.InitialDir = env.ExportDir;
-    o.FileName = fileName;
-    return o;
+    return SaveOptions(QStringLiteral("Export Image"), QStringLiteral("Bitmap (*.bmp);;PNG image (*.png)"),
+                       QStringLiteral("bmp"), env.ExportDir, fileName);
 }
 
 TFileDialogOptions ExportAnimationDlg(const TEnvironment& env, const QString& fileName)
 {
-    TFileDialogOptions o;
-    o.Title = QStringLiteral("Export Animation");
-    o.Filter = QStringLiteral("Animated GIF (*.gif);;Animated WebP (*.webp)");
-    o.DefaultExt = QStringLiteral("gif");
-    o.InitialDir = env.ExportDir;
-    o.FileName = fileName;
-    return o;
+    return SaveOptions(QStringLiteral("Export Animation"),
+                       QStringLiteral("Animated GIF (*.gif);;Animated WebP (*.webp)"), QStringLiteral("gif"),
+                       env.ExportDir, fileName);
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ TFileCommands::TFileCommands(MainWindowServices& services) : FServices(services)
 
 void TFileCommands::ShowError(const QString& text) const
 {
-    Dialogs::Current().MessageDlg(QString::fromLatin1(MessageTitle), text, TMsgDlgType::Error);
+    Dialogs::Current().MessageDlg(kApplicationTitle, text, TMsgDlgType::Error);
 }
 
 QString TFileCommands::NextNonameCaption() const
@@ -115,7 +110,7 @@ void TFileCommands::OpenFiles(const QStringList& files)
 {
     bool unknown = false;
     for (const QString& path : files) {
-        if (!HasExtension(path, ProjectExt)) {
+        if (!HasExtension(path, kProjectExt)) {
             unknown = true;
             continue;
         }
@@ -134,11 +129,11 @@ void TFileCommands::OpenCommandLine(const QStringList& files)
 {
     QStringList pictures;
     for (const QString& path : files)
-        if (!HasExtension(path, ProjectExt))
+        if (!HasExtension(path, kProjectExt))
             pictures << path;
     bool picturesAdded = false;
     for (const QString& path : files) {
-        if (HasExtension(path, ProjectExt)) {
+        if (HasExtension(path, kProjectExt)) {
             OpenFiles({path});
         } else if (!picturesAdded) {
             picturesAdded = true;
@@ -197,7 +192,7 @@ void TFileCommands::SaveChildAs(TChild* child)
         return;
     // The folder is remembered even when the name is refused below.
     env.QuarnDir = ExtractFilePath(path);
-    if (!HasExtension(path, ProjectExt)) {
+    if (!HasExtension(path, kProjectExt)) {
         ShowError(QStringLiteral("Unknown file extension."));
         return;
     }
@@ -233,9 +228,9 @@ void TFileCommands::IDMB_ExportClick()
         return;
     TEnvironment& env = FServices.Environment();
     QString path;
-    if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->FTitle + BitmapExt), path))
+    if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->FTitle + kBitmapExt), path))
         return;
-    if (!HasExtension(path, BitmapExt) && !HasExtension(path, PngExt)) {
+    if (!HasExtension(path, kBitmapExt) && !HasExtension(path, PngExt)) {
         ShowError(QStringLiteral("Unknown file extension."));
         return;
     }
@@ -268,7 +263,7 @@ void TFileCommands::FilesDropped(const QStringList& reported)
     std::reverse(files.begin(), files.end());
     if (files.isEmpty())
         return;
-    if (HasExtension(files.front(), ProjectExt)) {
+    if (HasExtension(files.front(), kProjectExt)) {
         OpenFiles(files);
         return;
     }

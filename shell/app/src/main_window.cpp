@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QLabel>
@@ -135,7 +136,7 @@ TMainForm::TMainForm(const QString& settingsFile, QWidget* parent)
     FormTimer = new QTimer(this);
     FormTimer->setSingleShot(true);
     FormTimer->setInterval(1000);
-    connect(FormTimer, &QTimer::timeout, this, Guard(this, &TMainForm::FormTimerTimer));
+    connect(FormTimer, &QTimer::timeout, this, Guard([this] { FormTimerTimer(); }));
 
     CreateMenus();
     CreateToolBar();
@@ -170,8 +171,8 @@ void TMainForm::FormCreate()
 {
     setAcceptDrops(true);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, Guard([this] { UpdateMenuItems(); }));
-    connect(FMdiArea, &QMdiArea::subWindowActivated, this, Guard(this, &TMainForm::SubWindowActivated));
-    setWindowTitle(QStringLiteral("Quarn version 2.00"));
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, Guard([this](QMdiSubWindow* frame) { SubWindowActivated(frame); }));
+    setWindowTitle(kMainWindowCaption);
 
     // An installed copy starts its dialogs at home, not in its own folder.
     const QString folder = FProgramFolder.isEmpty() ? RunningProgramPlace().FirstRunFolder : FProgramFolder;
@@ -205,7 +206,7 @@ void TMainForm::FormDestroy()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(FMdiArea, nullptr, this, nullptr);
     if (FToolBox) {
-        FToolBox->OnUpdateMenuItems = nullptr;
+        disconnect(FToolBox, nullptr, this, nullptr);
         FToolBox->SyncWithChild(nullptr);
     }
     if (FSettingsFile.isEmpty() || !FSettingsWritable)
@@ -258,7 +259,7 @@ void TMainForm::CreateMenus()
     IDMB_TileH = item(Window1, QStringLiteral("Tile &Horizontally"));
     IDMB_Arrange = item(Window1, QStringLiteral("&Arrange Icons"));
     IDMB_Minimize = item(Window1, QStringLiteral("&Minimize All"));
-    connect(Window1, &QMenu::aboutToShow, this, Guard(this, &TMainForm::FillWindowList));
+    connect(Window1, &QMenu::aboutToShow, this, Guard([this] { FillWindowList(); }));
 
     MenuItem4 = menuBar()->addMenu(QStringLiteral("&Tools"));
     MenuItem4->menuAction()->setProperty("GroupIndex", kMainGroup);
@@ -276,18 +277,18 @@ void TMainForm::CreateMenus()
                        IDMB_TileH, IDMB_Arrange, IDMB_Minimize})
         a->setEnabled(false);
 
-    connect(IDMB_Cascade, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_CascadeClick));
-    connect(IDMB_TileV, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_TileVClick));
-    connect(IDMB_TileH, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_TileHClick));
-    connect(IDMB_Arrange, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_ArrangeClick));
-    connect(IDMB_Minimize, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_MinimizeClick));
-    connect(IDMI_Toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
-    connect(IDMI_EnvironmentOptions, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_EnvironmentOptionsClick));
-    connect(IDMB_About, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_AboutClick));
-    connect(IDMI_Help, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_HelpClick));
-    connect(IDMI_Hints, &QAction::triggered, this, Guard(this, &TMainForm::IDMI_HintsClick));
-    connect(asdf, &QAction::triggered, this, Guard(this, &TMainForm::asdfClick));
-    connect(IDMB_Exit, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_ExitClick));
+    connect(IDMB_Cascade, &QAction::triggered, this, Guard([this] { IDMB_CascadeClick(); }));
+    connect(IDMB_TileV, &QAction::triggered, this, Guard([this] { IDMB_TileVClick(); }));
+    connect(IDMB_TileH, &QAction::triggered, this, Guard([this] { IDMB_TileHClick(); }));
+    connect(IDMB_Arrange, &QAction::triggered, this, Guard([this] { IDMB_ArrangeClick(); }));
+    connect(IDMB_Minimize, &QAction::triggered, this, Guard([this] { IDMB_MinimizeClick(); }));
+    connect(IDMI_Toolbox, &QAction::triggered, this, Guard([this] { IDTB_ToolboxClick(); }));
+    connect(IDMI_EnvironmentOptions, &QAction::triggered, this, Guard([this] { IDMI_EnvironmentOptionsClick(); }));
+    connect(IDMB_About, &QAction::triggered, this, Guard([this] { IDTB_AboutClick(); }));
+    connect(IDMI_Help, &QAction::triggered, this, Guard([this] { IDMI_HelpClick(); }));
+    connect(IDMI_Hints, &QAction::triggered, this, Guard([this] { IDMI_HintsClick(); }));
+    connect(asdf, &QAction::triggered, this, Guard([this] { asdfClick(); }));
+    connect(IDMB_Exit, &QAction::triggered, this, Guard([this] { IDMB_ExitClick(); }));
 }
 
 void TMainForm::CreateToolBar()
@@ -300,25 +301,37 @@ void TMainForm::CreateToolBar()
     ToolBar1->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
+    // A button of its own, for a command whose menu item differs from it.
     auto button = [this](int image, const QString& hint) {
         QAction* a = ToolBar1->addAction(ShellIcons::ToolIcon(image), hint);
         a->setStatusTip(hint);
         return a;
     };
+    // The menu item's own action, where item and button are enabled alike
+    // and carry the same hint: one handler, one enabled state.
+    auto shared = [this](QAction* item, int image, const QString& hint) {
+        item->setIcon(ShellIcons::ToolIcon(image));
+        item->setIconVisibleInMenu(false);
+        item->setStatusTip(hint);
+        ToolBar1->addAction(item);
+        return item;
+    };
+    // New: the button has no hint. Toolbox: the menu item is enabled before
+    // UpdateMenuItems first runs, the button is not.
     ToolButton1 = button(ShellIcons::New, QString());
     ToolButton1->setText(QStringLiteral("New"));
-    IDTB_Open = button(ShellIcons::Open, QStringLiteral("Open..."));
-    IDTB_Add = button(ShellIcons::Add, QStringLiteral("Add..."));
-    IDTB_Save = button(ShellIcons::Save, QStringLiteral("Save"));
+    IDTB_Open = shared(IDMB_Open, ShellIcons::Open, QStringLiteral("Open..."));
+    IDTB_Add = shared(IDMB_Add, ShellIcons::Add, QStringLiteral("Add..."));
+    IDTB_Save = shared(IDMB_Save, ShellIcons::Save, QStringLiteral("Save"));
     ToolBar1->addSeparator();
     IDTB_Animate = button(ShellIcons::Animate, QStringLiteral("Animate"));
     IDTB_Animate->setCheckable(true);
     ToolBar1->addSeparator();
     IDTB_Toolbox = button(ShellIcons::Toolbox, QStringLiteral("Toolbox"));
     ToolBar1->addSeparator();
-    IDTB_About = button(ShellIcons::About, QStringLiteral("About Quarn..."));
+    IDTB_About = shared(IDMB_About, ShellIcons::About, QStringLiteral("About Quarn..."));
 
-    for (QAction* a : {IDTB_Add, IDTB_Save, IDTB_Animate, IDTB_Toolbox})
+    for (QAction* a : {IDTB_Animate, IDTB_Toolbox})
         a->setEnabled(false);
 
     // The main window shows its buttons' hints neither as tool tips nor in
@@ -332,8 +345,7 @@ void TMainForm::CreateToolBar()
         IDTB_Animate->setChecked(!checked);
         IDTB_AnimateClick();
     }));
-    connect(IDTB_Toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
-    connect(IDTB_About, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_AboutClick));
+    connect(IDTB_Toolbox, &QAction::triggered, this, Guard([this] { IDTB_ToolboxClick(); }));
 }
 
 void TMainForm::CreateStatusBar()
@@ -356,11 +368,8 @@ void TMainForm::ConnectFileCommands()
     connect(IDMB_New, &QAction::triggered, this, Guard([c] { c->IDMB_NewClick(); }));
     connect(ToolButton1, &QAction::triggered, this, Guard([c] { c->IDMB_NewClick(); }));
     connect(IDMB_Open, &QAction::triggered, this, Guard([c] { c->IDMB_OpenClick(); }));
-    connect(IDTB_Open, &QAction::triggered, this, Guard([c] { c->IDMB_OpenClick(); }));
     connect(IDMB_Add, &QAction::triggered, this, Guard([c] { c->IDTB_AddClick(); }));
-    connect(IDTB_Add, &QAction::triggered, this, Guard([c] { c->IDTB_AddClick(); }));
     connect(IDMB_Save, &QAction::triggered, this, Guard([c] { c->IDMB_SaveClick(); }));
-    connect(IDTB_Save, &QAction::triggered, this, Guard([c] { c->IDMB_SaveClick(); }));
     connect(IDMB_SaveAs, &QAction::triggered, this, Guard([c] { c->IDMB_SaveAsClick(); }));
     connect(IDMB_SaveAll, &QAction::triggered, this, Guard([c] { c->IDMB_SaveAllClick(); }));
     connect(IDMI_Import, &QAction::triggered, this, Guard([c] { c->IDMI_ImportClick(); }));
@@ -388,10 +397,7 @@ TChild* TMainForm::CreateChild(const QString& caption)
         // that waits until the window is the active child.
         FConstructingChild = true;
         FFillPending = false;
-        struct Reset {
-            bool& Flag;
-            ~Reset() { Flag = false; }
-        } reset{FConstructingChild};
+        const auto reset = qScopeGuard([this] { FConstructingChild = false; });
         return new TChildWindow(this, &FEnvironment, caption);
     }();
     auto* frame = new TChildFrame(this, window);
@@ -401,7 +407,7 @@ TChild* TMainForm::CreateChild(const QString& caption)
     // The window's design size is its outer size.
     frame->resize(TChildWindow::DesignWidth, TChildWindow::DesignHeight);
     if (QAction* toolbox = window->ToolboxAction())
-        connect(toolbox, &QAction::triggered, this, Guard(this, &TMainForm::IDTB_ToolboxClick));
+        connect(toolbox, &QAction::triggered, this, Guard([this] { IDTB_ToolboxClick(); }));
     frame->show();
     FMdiArea->setActiveSubWindow(frame);
     MoveToFront(window);
@@ -616,8 +622,7 @@ void TMainForm::SetToolBox(TToolBox* toolbox)
     FToolBox = toolbox;
     if (!toolbox)
         return;
-    toolbox->OnUpdateMenuItems = [this] { UpdateMenuItems(); };
-    toolbox->OnException = [](const std::exception& e) { ShowDefaultErrorBox(ExceptionMessage(e)); };
+    connect(toolbox, &TToolBox::UpdateMenuItemsWanted, this, [this] { UpdateMenuItems(); });
 }
 
 void TMainForm::SaveChild(TChildWindow* window)
@@ -635,7 +640,7 @@ void TMainForm::showEvent(QShowEvent* event)
         FShown = true;
         // After the show has finished, as an event of its own, so that an
         // error reaches the default error box and start-up goes on.
-        QTimer::singleShot(0, this, Guard(this, &TMainForm::FormShow));
+        QTimer::singleShot(0, this, Guard([this] { FormShow(); }));
     }
 }
 
@@ -648,12 +653,8 @@ void TMainForm::FormShow()
     if (FHintDlg && FEnvironment.ShowHints)
         FHintDlg->show();
     RestoreDesktop();
-    try {
-        FFileCommands->OpenCommandLine(FStartFiles);
-    } catch (const std::exception& e) {
-        // Like a failing Open: what was opened so far stays, start-up goes on.
-        ShowDefaultErrorBox(ExceptionMessage(e));
-    }
+    // Like a failing Open: what was opened so far stays, start-up goes on.
+    RunGuarded([this] { FFileCommands->OpenCommandLine(FStartFiles); });
     FStartFiles.clear();
     UpdateMenuItems();
 }
@@ -671,28 +672,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->ignore();
     // Before any child is asked; a desktop that cannot be written keeps
     // the program open.
-    if (FEnvironment.SaveDesktop) {
-        try {
-            WriteDesktop();
-        } catch (const std::exception& e) {
-            ShowDefaultErrorBox(ExceptionMessage(e));
-            return;
-        }
-    }
+    if (FEnvironment.SaveDesktop && !RunGuarded([this] { WriteDesktop(); }))
+        return;
     // From the last in the child order to the first; a child answered
     // Cancel stays open and the others are still asked.
     std::vector<QPointer<QMdiSubWindow>> frames;
     for (auto it = FChildOrder.rbegin(); it != FChildOrder.rend(); ++it)
         frames.push_back(it->Frame);
     for (const QPointer<QMdiSubWindow>& frame : frames) {
-        if (!frame)
-            continue;
-        try {
+        // A child whose save fails shows the error box itself and stays
+        // open; the others are still asked.
+        if (frame)
             frame->close();
-        } catch (const std::exception& e) {
-            // This window stays open; the others are still asked.
-            ShowDefaultErrorBox(ExceptionMessage(e));
-        }
     }
     if (!FChildOrder.empty())
         return;

@@ -239,11 +239,12 @@ void TMainForm::RestoreDesktop()
 {
     if (!FEnvironment.SaveDesktop)
         return;
-    try {
+    // The windows opened so far stay open, the failing one too.
+    RunGuarded([this] {
         DesktopFile::ReadFile(
             DesktopFile::FileName(ProgramFolder()),
             [this](const QString& path) {
-                if (HasExtension(path, QStringLiteral(".qrn"))) {
+                if (HasExtension(path, kProjectExt)) {
                     FFileCommands->OpenFiles({path});
                     return;
                 }
@@ -256,10 +257,7 @@ void TMainForm::RestoreDesktop()
                 if (QMdiSubWindow* frame = FrameOf(FActiveChild))
                     Place(frame, placement);
             });
-    } catch (const std::exception& e) {
-        // The windows opened so far stay open, the failing one too.
-        ShowDefaultErrorBox(ExceptionMessage(e));
-    }
+    });
 }
 
 void TMainForm::WriteDesktop()
@@ -292,11 +290,7 @@ void TMainForm::asdfClick() { FormTimer->start(); }
 void TMainForm::FormTimerTimer()
 {
     FormTimer->stop();
-    try {
-        FormImage().SaveToFile(ProgramFolder() + QStringLiteral("ScreenShot.bmp"));
-    } catch (const std::exception& e) {
-        ShowDefaultErrorBox(ExceptionMessage(e));
-    }
+    RunGuarded([this] { FormImage().SaveToFile(ProgramFolder() + QStringLiteral("ScreenShot.bmp")); });
 }
 
 Bitmap TMainForm::FormImage()

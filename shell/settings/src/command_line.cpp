@@ -1,5 +1,7 @@
 #include "settings/command_line.h"
 
+#include "frameset/names.h"
+
 #include <algorithm>
 #include <array>
 
@@ -17,7 +19,7 @@ const QString Usage = QStringLiteral(
     "\n"
     "Qt's own options, such as -platform NAME or -style NAME, are accepted too.\n");
 
-const QString Version = QStringLiteral("Quarn 2.0\n");
+const QString Version = kApplicationTitle + '\n';
 
 // Options that QApplication takes out of the command line itself.
 constexpr std::array QtOptionsWithValue = {

@@ -68,8 +68,6 @@ public:
     // shows it) on the button face, with the outline of FDrawnRect inverted
     // on it while one is drawn.
     const Bitmap& Picture() const { return FPicture; }
-    // The picture as Prepare left it before any outline.
-    Bitmap CleanPicture() const;
     bool OutlineDrawn() const { return FOutlineDrawn; }
 
     // --- state of the one dialog

@@ -31,8 +31,8 @@ public:
     void SyncWithChild(TChild* child);
     // true: the toolbox's values into FChild (the apply); false: FChild's
     // values into the toolbox with every control reaction suppressed (the
-    // fill). Runs OnUpdateMenuItems first; throws EInvalidChild when no
-    // window is bound after that.
+    // fill). Emits UpdateMenuItemsWanted first; throws EInvalidChild when
+    // no window is bound after that.
     void TransferData(bool toChild);
     // The window is being destroyed: forget it if it is FChild.
     void ChildDestroyed(TChild* child);
@@ -40,12 +40,6 @@ public:
     void SetStayOnTop(bool on);
     bool StayOnTop() const;
 
-    // The main window's UpdateMenuItems, run first in every transfer. It may
-    // rebind the toolbox (SyncWithChild) or hide it.
-    std::function<void()> OnUpdateMenuItems;
-    // Where a failure that ends one of the toolbox's own reactions goes.
-    // Unset, the default error box shows it.
-    std::function<void(const std::exception&)> OnException;
     // The crop outline dialog (the window's OutlineCropRect): true with the
     // outlined rectangle in the argument when the user pressed OK. "Outline..."
     // stays disabled until one is installed.
@@ -111,6 +105,12 @@ public:
     QMenu* PopupMenu1;
     QAction* Stayontop;
 
+signals:
+    // Sent first in every transfer: the main window's UpdateMenuItems, which
+    // may rebind the toolbox (SyncWithChild) or hide it. Its receiver must
+    // not throw.
+    void UpdateMenuItemsWanted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -139,9 +139,9 @@ private:
     void Step(QLineEdit* field, QLineEdit* partner, bool up);
     void SetEditText(QLineEdit* edit, long long value);
 
-    // Runs one of the toolbox's own reactions at the event-loop edge.
+    // Runs one of the toolbox's own reactions at the error edge; a failed
+    // step also ends the spin button's press.
     template <class F> void Guarded(F&& action, TSpinButton* spin = nullptr);
-    void Report(const std::exception& e);
 
     int FFilling = 0;  // > 0 while a fill runs: reactions are suppressed
     std::function<bool(TChild&, TRect&)> FOutlineCropRect;

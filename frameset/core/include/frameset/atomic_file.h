@@ -42,8 +42,6 @@ public:
     void Write(const void* data, size_t size);
     void Commit();
 
-    // Where the file goes: path with its symbolic links followed.
-    const QString& TargetPath() const { return FTarget; }
     const QString& TempPath() const { return FTemp; }
 
     static constexpr size_t BufferSize = 64 * 1024;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameset/change_notifier.h"
 #include "frameset/frame.h"
 
 #include <QString>
@@ -81,9 +82,9 @@ public:
     // Row under client y, given the first visible row; -1 past the last row.
     int ItemAtY(int y, int topIndex = 0) const;
 
-    // Called after every change of rows, order or selection; between
+    // Signals after every change of rows, order or selection; between
     // BeginUpdate and EndUpdate once at the end instead.
-    std::function<void()> OnChanged;
+    TChangeNotifier& Notifier() const { return FNotifier; }
     void BeginUpdate() { ++FUpdateDepth; }
     void EndUpdate();
 
@@ -96,6 +97,7 @@ private:
     int SortedPlace(const QString& text) const;
     void Changed() const;
 
+    mutable TChangeNotifier FNotifier;
     std::vector<Row> FRows;
     bool FSorted = false;
     int FUpdateDepth = 0;

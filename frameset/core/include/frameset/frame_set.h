@@ -15,9 +15,6 @@
 // Rows taken out of the list during a drag, in list order (not owned).
 class TSelected {
 public:
-    void Add(const QString& name, std::unique_ptr<TXBitmap> frame);
-    const QString& GetName(int i) const { return Names.at(size_t(i)); }
-    TXBitmap* GetFrame(int i) const { return Frames.at(size_t(i)).get(); }
     void Clear();
 
     std::vector<QString> Names;
@@ -117,12 +114,10 @@ public:
     ChildHost* Host() const { return FHost; }
     const TEnvironment& Environment() const { return *FEnvironment; }
 
-    // Controls the core owns: the frame list, the view image with its
-    // place in the scroll box, the animation timer.
+    // Controls the core owns: the frame list, the view image, the
+    // animation timer.
     FrameList IDLB_Bitmaps;
     Bitmap Image;
-    int ImageLeft = 0;
-    int ImageTop = 0;
     TTimer AnimationTimer;
     TListButtons Buttons;
 

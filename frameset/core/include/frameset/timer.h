@@ -1,21 +1,14 @@
 #pragma once
 
 #include <QTimer>
-#include <functional>
+#include <utility>
 
 // A message-loop timer with the semantics the frame sets rely on: it can be
 // enabled with an interval of 0 (or less), and then simply never fires.
 // Changing the interval of a running timer restarts it at the new period.
 class TTimer {
 public:
-    TTimer()
-    {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            if (OnTimer)
-                OnTimer();
-        });
-    }
+    TTimer() { FTimer.setTimerType(Qt::PreciseTimer); }
 
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool on)
@@ -32,7 +25,16 @@ public:
     // True when ticks actually come (enabled with a positive interval).
     bool Running() const { return FTimer.isActive(); }
 
-    std::function<void()> OnTimer;
+    // The ticks, as Qt's timeout signal: the connection ends with the
+    // timer, or with context when one is given.
+    template <class F> QMetaObject::Connection ConnectTimeout(F handler)
+    {
+        return QObject::connect(&FTimer, &QTimer::timeout, std::move(handler));
+    }
+    template <class F> QMetaObject::Connection ConnectTimeout(const QObject* context, F handler)
+    {
+        return QObject::connect(&FTimer, &QTimer::timeout, context, std::move(handler));
+    }
 
 private:
     void Apply()

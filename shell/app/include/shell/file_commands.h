@@ -48,9 +48,6 @@ public:
     // "NONAME" and the number of open windows plus one.
     QString NextNonameCaption() const;
 
-    // Title of the program's own message boxes.
-    static const char* const MessageTitle;  // "Quarn 2.0"
-
 private:
     void AddTo(TChild* child);
     // The frames of a drop of pictures: one new window holding all of them.

@@ -50,7 +50,6 @@ public:
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
     // Told once at start when the settings file is too large to read whole.
     static QString TooLargeSettingsNotice(const QString& fileName);
-    TFileCommands& FileCommands() { return *FFileCommands; }
     // Files named on the command line: opened when the window is first
     // shown, after the desktop file.
     void SetStartFiles(const QStringList& files) { FStartFiles = files; }
@@ -144,7 +143,8 @@ public:
     QAction* IDMI_Hints;
     QAction* IDMB_About;
 
-    // --- tool bar
+    // --- tool bar; Open, Add, Save and About are the menu items' own
+    // actions, New, Animate and Toolbox have actions of their own.
     QToolBar* ToolBar1;
     QAction* ToolButton1;
     QAction* IDTB_Open;

@@ -1,23 +1,16 @@
 #pragma once
 
+#include "frameset/child_host.h"
+
 class QString;
-class TChild;
 class TChildWindow;
 
-// What a frame-set window asks of the main window. The main window
-// implements it; tests may pass their own.
-class ChildWindowOwner {
+// What a frame-set window asks of the main window. The program-wide hooks
+// of the frame set (UpdateMenuItems, TransferData, the progress dialog)
+// are the ChildHost ones, which the window hands on; these are the
+// window's own. The main window implements it; tests may pass their own.
+class ChildWindowOwner : public ChildHost {
 public:
-    virtual ~ChildWindowOwner() = default;
-
-    virtual void UpdateMenuItems(TChild*) {}
-    virtual void TransferData(bool /*apply*/) {}
-
-    // The progress dialog shown while bitmap files load.
-    virtual void ProgressStart(const QString& /*label*/, int /*maximum*/) {}
-    virtual void ProgressStep() {}
-    virtual void ProgressFinish() {}
-
     // Yes in the close question: point the active child at this window and
     // run the Save command. The window closes only when that left it
     // unmodified; an exception keeps it open too.

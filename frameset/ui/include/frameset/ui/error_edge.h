@@ -1,15 +1,12 @@
 #pragma once
 
+#include "frameset/names.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
-
-// The application title: the default error box and the program's own
-// message boxes. It is not made the application display name, which the
-// window system would append to every caption.
-inline const QString kApplicationTitle = QStringLiteral("Quarn 2.0");
 
 // Text of the default error box: the message, with a full stop added when
 // its last character sorts after ".".
@@ -23,18 +20,21 @@ QString ExceptionMessage(const std::exception& e);
 
 // Runs a handler; a failure ends it there and shows the default error box.
 // Qt's code is not written for exceptions (unwinding through it leaks what
-// it holds), so every handler Qt calls runs through this.
+// it holds), so every handler Qt calls runs through this. Returns false
+// when the handler failed.
 template <class F>
-void RunGuarded(F&& handler) noexcept
+bool RunGuarded(F&& handler) noexcept
 {
     try {
         handler();
+        return true;
     } catch (const std::exception& e) {
         ShowDefaultErrorBox(ExceptionMessage(e));
     } catch (...) {
         // Nothing of ours throws anything else; still never end the program.
         ShowDefaultErrorBox(QStringLiteral("Unknown error"));
     }
+    return false;
 }
 
 namespace ErrorEdgeDetail {

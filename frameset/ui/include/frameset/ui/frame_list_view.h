@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <functional>
 
 // Rows of a FrameList for Qt's item views. Holds no state of its own: the
 // FrameList is the truth, and Reset re-reads it.
@@ -33,32 +32,33 @@ public:
     explicit TFrameListView(QWidget* parent = nullptr);
     ~TFrameListView() override;
 
-    // Binds the view to a list (or none). Chains into list->OnChanged.
+    // Binds the view to a list (or none) and follows its changes.
     void SetList(FrameList* list);
     FrameList* List() const { return FList; }
 
     // Re-reads rows and selection, keeping the scroll position.
     void Refresh();
 
-    // The user changed the selection (click, keys, rubber band).
-    std::function<void()> OnUserSelection;
-    // The Delete key was pressed in the list.
-    std::function<void()> OnDeleteKey;
-
-    // Mouse events for moving frames: the button (or the buttons held, for
-    // a move) and the row under the pointer, -1 where there is none. While
-    // the right button is held, other buttons and keys do nothing here.
-    std::function<void(Qt::MouseButton, int)> OnMouseDown;
-    std::function<void(Qt::MouseButtons, int)> OnMouseMove;
-    std::function<void(Qt::MouseButton, int)> OnMouseUp;
-    // The right button's release will not come (window deactivated, list
-    // hidden).
-    std::function<void()> OnMouseLost;
-
     // Row under a point of the viewport; -1 outside it or past the last row.
     int RowAt(QPoint pos) const;
     // The drag-and-drop arrow over the rows, or the default cursor.
     void SetDragCursor(bool on);
+
+signals:
+    // The user changed the selection (click, keys, rubber band).
+    void UserSelection();
+    // The Delete key was pressed in the list.
+    void DeleteKey();
+
+    // Mouse events for moving frames: the button (or the buttons held, for
+    // a move) and the row under the pointer, -1 where there is none. While
+    // the right button is held, other buttons and keys do nothing here.
+    void MouseDown(Qt::MouseButton button, int row);
+    void MouseMove(Qt::MouseButtons buttons, int row);
+    void MouseUp(Qt::MouseButton button, int row);
+    // The right button's release will not come (window deactivated, list
+    // hidden).
+    void MouseLost();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,7 +76,7 @@ private:
 
     FrameList* FList = nullptr;
     TFrameListModel* FModel;
-    std::function<void()> FPreviousOnChanged;
+    QMetaObject::Connection FListConnection;
     bool FSyncing = false;
     bool FRightHeld = false;
 };

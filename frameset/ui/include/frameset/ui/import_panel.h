@@ -5,7 +5,6 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -38,9 +37,6 @@ public:
     void IDED_ImportOKClick();
     void IDED_CancelImportClick();
 
-    // OK finished (the window shows its frame list again); Cancel.
-    std::function<void()> OnDone;
-    std::function<void()> OnCancel;
 
     QLineEdit* Edit(TImportField field) const;
     TSpinButton* SpinButton(TImportSpin which) const;
@@ -72,6 +68,11 @@ public:
     QPushButton* IDPB_SetImportValues = nullptr;
     QPushButton* IDED_ImportOK = nullptr;
     QPushButton* IDED_CancelImport = nullptr;
+
+signals:
+    // OK finished (the window shows its frame list again); Cancel.
+    void Done();
+    void Cancelled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

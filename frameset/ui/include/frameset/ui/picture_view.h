@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QWidget>
-#include <functional>
 
 // A picture control: shows a core bitmap unscaled at (0, 0), by default at
 // the bitmap's own size (the frame-set window's view, the crop dialog's
@@ -27,9 +26,12 @@ public:
     // With auto-size off the view keeps the size its layout gives it.
     void SetAutoSize(bool on) { FAutoSize = on; }
 
-    std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
-    std::function<void(Qt::MouseButtons, QPoint)> OnMouseMove;
-    std::function<void(Qt::MouseButton, QPoint)> OnMouseUp;
+signals:
+    // The mouse over the picture, in picture pixels: the button (or the
+    // buttons held, for a move).
+    void MouseDown(Qt::MouseButton button, QPoint pos);
+    void MouseMove(Qt::MouseButtons buttons, QPoint pos);
+    void MouseUp(Qt::MouseButton button, QPoint pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 // A pair of small arrow buttons, up above down. Releasing the mouse over the
 // half that was pressed clicks it once; while the half is held with the
@@ -50,3 +51,9 @@ private:
     bool FPointerOn = false;  // the pointer is over the pressed half
     QTimer FRepeatTimer;
 };
+
+// Connects the halves' clicks as commands behind the error edge. A click
+// that fails ends the press: the error box takes the mouse, and the arrow
+// must not go on clicking behind it.
+void ConnectSpinCommands(TSpinButton* spin, const QObject* context, std::function<void()> up,
+                         std::function<void()> down);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "frameset/child_host.h"
+#include "toolbox/toolbox.h"
+
+// Stands in for the main window in the toolbox's tests: the frame set's
+// transfers reach the toolbox, and its repaints are counted.
+class ToolboxHost : public ChildHost {
+public:
+    TToolBox* Box = nullptr;
+    int ImageChanges = 0;
+    // A window under construction is not active yet here (the real main
+    // window makes it active first), so its own fill waits for the binding.
+    bool Constructing = false;
+    void TransferData(bool apply) override
+    {
+        if (!Constructing && Box)
+            Box->TransferData(apply);
+    }
+    void ImageChanged(TChild*) override { ++ImageChanges; }
+};
