@@ -51,14 +51,7 @@ protected:
         Window->Child().RenderView();
     }
 
-    QStringList Rows() const
-    {
-        QStringList rows;
-        const FrameList& list = Window->Child().IDLB_Bitmaps;
-        for (int i = 0; i < list.Count(); ++i)
-            rows << list.Text(i);
-        return rows;
-    }
+    QStringList Rows() const { return RowTexts(Window->Child().IDLB_Bitmaps); }
 
     // What the list control shows, read through its model.
     QStringList ShownRows() const

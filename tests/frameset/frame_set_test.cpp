@@ -18,13 +18,7 @@ protected:
         b.SaveToFile(path);
         return path;
     }
-    QStringList Rows(const TChild& c)
-    {
-        QStringList out;
-        for (int i = 0; i < c.IDLB_Bitmaps.Count(); ++i)
-            out << c.IDLB_Bitmaps.Text(i);
-        return out;
-    }
+    QStringList Rows(const TChild& c) { return RowTexts(c.IDLB_Bitmaps); }
 
     QTemporaryDir dir;
     RecordingHost host;

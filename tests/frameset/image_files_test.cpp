@@ -28,13 +28,7 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
-    QStringList Rows() const
-    {
-        QStringList out;
-        for (int i = 0; i < Child.IDLB_Bitmaps.Count(); ++i)
-            out << Child.IDLB_Bitmaps.Text(i);
-        return out;
-    }
+    QStringList Rows() const { return RowTexts(Child.IDLB_Bitmaps); }
 
     QTemporaryDir Dir;
     RecordingHost Host;

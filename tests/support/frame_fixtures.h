@@ -3,6 +3,7 @@
 #include "frameset/frame_set.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // Frames whose every pixel tells where it came from: frame index in red,
@@ -35,4 +36,13 @@ inline void AddMarkedFrames(TChild& child, int n, int w, int h)
         child.IDLB_Bitmaps.Add(name, std::move(frame));
         ++child.FFrameCount;
     }
+}
+
+// The texts of a frame list's rows, in order.
+inline QStringList RowTexts(const FrameList& list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows << list.Text(i);
+    return rows;
 }
