@@ -37,3 +37,11 @@ QString CommandParser::HelpText() const
     text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: quarn-cli ") + FCommand);
     return text;
 }
+
+QString CommandParser::OnlyPositional(const QString& missing, const QString& tooMany) const
+{
+    const QStringList positional = Positional();
+    if (positional.size() != 1)
+        throw UsageError(positional.isEmpty() ? missing : tooMany);
+    return positional[0];
+}

@@ -20,6 +20,9 @@ public:
     bool IsSet(const QString& name) const { return FParser.isSet(name); }
     QString Value(const QString& name) const { return FParser.value(name); }
     QStringList Positional() const { return FParser.positionalArguments(); }
+    // The one positional argument a command takes; a UsageError with
+    // `missing` or `tooMany` otherwise.
+    QString OnlyPositional(const QString& missing, const QString& tooMany) const;
 
 private:
     QString FCommand;

@@ -33,10 +33,7 @@ int Commands::Info(const QStringList& args)
     CommandParser& p = *made;
     if (!p.Parse(args))
         return 0;
-    const QStringList positional = p.Positional();
-    if (positional.size() != 1)
-        throw UsageError(positional.isEmpty() ? QString("no project given") : QString("info takes one project"));
-    const QString path = positional[0];
+    const QString path = p.OnlyPositional("no project given", "info takes one project");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QString("%1: %2").arg(path, file.errorString()));

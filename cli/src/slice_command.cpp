@@ -80,12 +80,9 @@ int Commands::Slice(const QStringList& args)
     CommandParser& p = *made;
     if (!p.Parse(args))
         return 0;
-    const QStringList positional = p.Positional();
-    if (positional.size() != 1)
-        throw UsageError(positional.isEmpty() ? QString("no sheet given") : QString("slice takes one sheet"));
+    const QString sheetPath = p.OnlyPositional("no sheet given", "slice takes one sheet");
     if (!p.IsSet("output"))
         throw UsageError("no output: give -o OUT");
-    const QString sheetPath = positional[0];
     const QString out = p.Value("output");
     const bool toProject = out.endsWith(".qrn");
     const QString kind = p.IsSet("type") ? p.Value("type") : QString("png");
