@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -109,7 +110,10 @@ TEST_F(ChildWindowTest, LayoutButtonsAndStartState)
     // The core's constructor already ran its toolbox fill through the window.
     EXPECT_EQ(Owner.Transfers, std::vector<bool>{false});
 
-    EXPECT_EQ(Window->StatusBar->findChildren<QLabel*>().size(), 3);
+    // Three panels, and the zoom's place beside them.
+    EXPECT_EQ(Window->StatusBar->findChildren<QLabel*>(QRegularExpression("^StatusPanel[0-9]$")).size(), 3);
+    EXPECT_EQ(Window->StatusBar->findChildren<QLabel*>().size(), 4);
+    EXPECT_EQ(Window->ZoomPanel->text(), "1x");
     for (QLabel* panel : Window->StatusBar->findChildren<QLabel*>())
         EXPECT_EQ(panel->width(), 50);
     EXPECT_EQ(Window->RightPanel->minimumWidth(), 92);

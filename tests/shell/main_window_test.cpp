@@ -261,24 +261,24 @@ TEST_F(MainWindowTest, ChildOrderIsTheOrderOfMostRecentActivation)
 
 TEST_F(MainWindowTest, ActiveChildsMenuStandsAfterFileAndBeforeGroupThirty)
 {
-    const std::vector<QString> plain{"&File", "&Window", "&Tools", "&Help"};
+    const std::vector<QString> plain{"&File", "&Edit", "&View", "&Window", "&Tools", "&Help"};
     EXPECT_EQ(MenuTitles(), plain);
 
     TChild* a = form.CreateChild("A");
-    const std::vector<QString> merged{"&File", "&Tools", "&Window", "&Tools", "&Help"};
+    const std::vector<QString> merged{"&File", "&Edit", "&View", "&Tools", "&Window", "&Tools", "&Help"};
     EXPECT_EQ(MenuTitles(), merged);
-    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(a)->ChildMenu());
-    EXPECT_EQ(form.MenuBarMenus()[3], form.MenuItem4);
+    EXPECT_EQ(form.MenuBarMenus()[3], form.WindowOf(a)->ChildMenu());
+    EXPECT_EQ(form.MenuBarMenus()[5], form.MenuItem4);
 
     // Only the active child's menu is merged.
     TChild* b = form.CreateChild("B");
     EXPECT_EQ(MenuTitles(), merged);
-    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(b)->ChildMenu());
+    EXPECT_EQ(form.MenuBarMenus()[3], form.WindowOf(b)->ChildMenu());
     Activate(a);
-    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(a)->ChildMenu());
+    EXPECT_EQ(form.MenuBarMenus()[3], form.WindowOf(a)->ChildMenu());
 
     form.CloseChild(a);
-    EXPECT_EQ(form.MenuBarMenus()[1], form.WindowOf(b)->ChildMenu());
+    EXPECT_EQ(form.MenuBarMenus()[3], form.WindowOf(b)->ChildMenu());
     form.CloseChild(b);
     EXPECT_EQ(MenuTitles(), plain);
 }

@@ -68,7 +68,7 @@ protected:
     {
         Frame = MakeFrame(w, h);
         FrameCopy = *Frame;
-        Form.Prepare(Frame.get(), rect);
+        Form.Prepare(Frame.get(), rect, 1);
     }
 
     // What the image shows with no outline on it: the frame on the button face.
@@ -218,7 +218,7 @@ TEST_F(CropDlgTest, TransparentPixelsShowAsInTheFrameSetViewWithTheOutlineOnThem
         for (int x = 16; x < 32; ++x)
             Frame->SetPixel(x, y, x < 24 ? 0x00C08040u : 0x80000000u);  // clear, half-covering black
     FrameCopy = *Frame;
-    Form.Prepare(Frame.get(), TRect{0, 0, 32, 24});
+    Form.Prepare(Frame.get(), TRect{0, 0, 32, 24}, 1);
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
 

@@ -5,8 +5,14 @@
 #include "frameset/exception.h"
 #include "frameset/ui/fonts.h"
 #include "frameset/frame.h"
+#include "frameset/ui/zoom.h"
 
+#include <QComboBox>
+#include <QCursor>
 #include <QFrame>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -61,6 +67,14 @@ TCropForm::TCropForm(QWidget* parent)
     IDPB_Clear->setGeometry(8, 88, 89, 25);
     IDPB_Clear->setAutoDefault(false);
     IDPB_Clear->setEnabled(false);
+    // Below Clear; at the least window height its lower part is cut off.
+    IDCB_Zoom = new QComboBox(Panel1);
+    IDCB_Zoom->setObjectName(QStringLiteral("IDCB_Zoom"));
+    IDCB_Zoom->setGeometry(8, 121, 89, 22);
+    IDCB_Zoom->setFocusPolicy(Qt::ClickFocus);
+    IDCB_Zoom->setToolTip(QStringLiteral("Zoom"));
+    for (int f : Zoom::kFactors)
+        IDCB_Zoom->addItem(Zoom::Caption(f), f);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -93,6 +107,17 @@ TCropForm::TCropForm(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { accept(); }));
     connect(BitBtn2, &QPushButton::clicked, this, Guard([this] { reject(); }));
     connect(IDPB_Clear, &QPushButton::clicked, this, Guard([this] { IDPB_ClearClick(); }));
+    connect(IDCB_Zoom, &QComboBox::activated, this,
+            Guard([this](int index) { SetZoom(IDCB_Zoom->itemData(index).toInt()); }));
+    Image->installEventFilter(this);
+    auto key = [this](QKeySequence keys, auto step) {
+        auto* s = new QShortcut(keys, this);
+        connect(s, &QShortcut::activated, this, Guard(step));
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { SetZoom(Zoom::Step(FZoom, 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { SetZoom(Zoom::Step(FZoom, 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { SetZoom(Zoom::Step(FZoom, -1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SetZoom(1); });
 
     resize(258, 195);  // replaced by Prepare before every showing
     LayoutControls();
@@ -135,6 +160,27 @@ void TCropForm::done(int result)
 
 void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
 {
+    const QSize frame = bitmap ? QSize(bitmap->Width(), bitmap->Height()) : QSize(0, 0);
+    Prepare(bitmap, rect, LargestZoom(frame, ScreenRoom()));
+}
+
+int TCropForm::LargestZoom(QSize frame, QSize room)
+{
+    return Zoom::LargestThatFits(frame, QSize(Panel1Width + 5, StatusBarHeight + 5), room);
+}
+
+QSize TCropForm::ScreenRoom() const
+{
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return QSize(MinClientWidth, MinClientHeight);
+    // Room for the window's frame and title around the client area.
+    const QSize available = s->availableGeometry().size();
+    return QSize(available.width() - 16, available.height() - 48);
+}
+
+void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect, int zoom)
+{
     FRect.SetRect(rect);
     FDrawnRect.SetRect(rect);
     FZone = czNone;
@@ -146,18 +192,8 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
     FBitmap = bitmap;
     FFrameW = bitmap ? bitmap->Width() : 0;
     FFrameH = bitmap ? bitmap->Height() : 0;
-
-    // The frame plus the bevel and a margin, never below the least size.
-    const int clientW = std::max(FFrameW + Panel1Width + 5, MinClientWidth);
-    const int clientH = std::max(FFrameH + StatusBarHeight + 5, MinClientHeight);
-    resize(clientW, clientH);
-    LayoutControls();
-
-    // The image's own picture, as large as the image: the button face with
-    // the frame unscaled at (0, 0), in the colours the frame-set view shows.
-    FPicture.SetSize(clientW - Panel1Width - 2 * kBevel, clientH - StatusBarHeight - 2 * kBevel, FFace);
-    if (bitmap)
-        PutFrameOverWhite(*bitmap);
+    FZoom = Zoom::IsFactor(zoom) ? zoom : 1;
+    BuildPicture();
 
     if (FRect.IsDefault()) {
         IDPB_Clear->setEnabled(false);
@@ -174,6 +210,69 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
         UpdateStatus();
     }
     RefreshImage();
+}
+
+void TCropForm::BuildPicture()
+{
+    IDCB_Zoom->setCurrentIndex(IDCB_Zoom->findData(FZoom));
+    Image->SetZoom(FZoom);
+    // The enlarged frame plus the bevel and a margin, never below the
+    // least size.
+    const auto scaled = [this](int n) { return int(std::min<int64_t>(int64_t(n) * FZoom, QWIDGETSIZE_MAX / 2)); };
+    const int clientW = std::max(scaled(FFrameW) + Panel1Width + 5, MinClientWidth);
+    const int clientH = std::max(scaled(FFrameH) + StatusBarHeight + 5, MinClientHeight);
+    resize(clientW, clientH);
+    LayoutControls();
+
+    // The image's own picture, in frame pixels and as large as the image
+    // shows: the button face with the frame at (0, 0), in the colours the
+    // frame-set view shows.
+    const int areaW = clientW - Panel1Width - 2 * kBevel;
+    const int areaH = clientH - StatusBarHeight - 2 * kBevel;
+    FPicture.SetSize((areaW + FZoom - 1) / FZoom, (areaH + FZoom - 1) / FZoom, FFace);
+    if (FBitmap)
+        PutFrameOverWhite(*FBitmap);
+    if (FOutlineDrawn)
+        FPicture.DrawFocusRect(FDrawnRect.Rect);
+    Image->ImageChanged();
+}
+
+void TCropForm::SetZoom(int zoom)
+{
+    if (!Zoom::IsFactor(zoom) || zoom == FZoom)
+        return;
+    FZoom = zoom;
+    BuildPicture();
+    // The zone under a pointer that stays put changes with the scale.
+    if (FHasRect && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        FZone = HitTestScreen(Image->mapFromGlobal(QCursor::pos()));
+        UpdateCursor();
+    }
+}
+
+bool TCropForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            FWheelRest += wheel->angleDelta().y();
+            const int steps = FWheelRest / 120;
+            FWheelRest -= steps * 120;
+            if (steps != 0)
+                RunGuarded([&] { SetZoom(Zoom::Step(FZoom, steps)); });
+            wheel->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QPoint TCropForm::ScreenOf(QPoint picture) const
+{
+    const QPoint last = Image->LastScreenPos();
+    if (Zoom::ToPicture(last, FZoom) == picture)
+        return last;
+    return picture * FZoom;
 }
 
 void TCropForm::PutFrameOverWhite(const Bitmap& frame)
@@ -228,7 +327,9 @@ void TCropForm::RefreshImage()
 
 void TCropForm::ImageMouseDown(Qt::MouseButton, QPoint p)
 {
-    if (int64_t(p.x()) > int64_t(FFrameW) + 3 || int64_t(p.y()) > int64_t(FFrameH) + 3) {
+    // Up to 3 screen pixels beyond the frame still count as on it.
+    const QPoint s = ScreenOf(p);
+    if (int64_t(s.x()) > int64_t(FFrameW) * FZoom + 3 || int64_t(s.y()) > int64_t(FFrameH) * FZoom + 3) {
         // Off the frame a press starts nothing. Without a rectangle its drag
         // would build one from a point that was never set; with one, the
         // drag changes it by the zone's rule like any other.
@@ -269,7 +370,7 @@ void TCropForm::ImageMouseMove(Qt::MouseButtons buttons, QPoint p)
         UpdateStatus();
         RefreshImage();
     } else if (FHasRect) {
-        FZone = HitTest(p.x(), p.y());
+        FZone = HitTestScreen(ScreenOf(p));
         UpdateCursor();
     }
 }
@@ -340,38 +441,56 @@ void TCropForm::DragMove(int64_t x, int64_t y)
 
 // --- zones
 
+namespace {
+
+// The rectangle's edges on the enlarged image.
+struct ScreenEdges {
+    int64_t Left, Top, Right, Bottom;
+};
+
+ScreenEdges OnScreen(const TRect& r, int zoom)
+{
+    return {int64_t(r.Left) * zoom, int64_t(r.Top) * zoom, int64_t(r.Right) * zoom, int64_t(r.Bottom) * zoom};
+}
+
+}  // namespace
+
 bool TCropForm::NearTop(int64_t x, int64_t y) const
 {
-    const TRect& r = FRect.Rect;
+    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
     return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Top + 3LL;
 }
 
 bool TCropForm::NearBottom(int64_t x, int64_t y) const
 {
-    const TRect& r = FRect.Rect;
+    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
     return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Bottom - 3LL <= y && y <= r.Bottom + 3LL;
 }
 
 bool TCropForm::NearRight(int64_t x, int64_t y) const
 {
-    const TRect& r = FRect.Rect;
+    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
     return r.Right - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
 }
 
 bool TCropForm::NearLeft(int64_t x, int64_t y) const
 {
-    const TRect& r = FRect.Rect;
+    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
     return r.Left - 3LL <= x && x <= r.Left + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
 }
 
 bool TCropForm::IsInside(int64_t x, int64_t y) const
 {
-    const TRect& r = FRect.Rect;
+    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
     return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
 }
 
-TCropZone TCropForm::HitTest(int x, int y) const
+TCropZone TCropForm::HitTest(int x, int y) const { return HitTestScreen(QPoint(x, y) * FZoom); }
+
+TCropZone TCropForm::HitTestScreen(QPoint screen) const
 {
+    const int64_t x = screen.x();
+    const int64_t y = screen.y();
     // On a small rectangle the zones overlap; this order decides.
     if (NearTop(x, y))
         return NearLeft(x, y) ? czTopLeft : NearRight(x, y) ? czTopRight : czTop;

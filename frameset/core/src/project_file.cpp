@@ -341,6 +341,8 @@ void TChild::SaveToFile(const QString& path)
         throw;
     }
     restore();
+    // The state on disk is the one undo and redo come back to as unmodified.
+    FUndoStack.setClean();
 }
 
 void TChild::LoadFromFile(const QString& path)
@@ -353,6 +355,8 @@ void TChild::LoadFromFile(const QString& path)
     const QByteArray bytes = ReadWholeFile(file);
     file.close();
     LoadProject(*this, path, ReadProjectFile(bytes));
+    // Steps taken before the load lead to no state of this file.
+    FUndoStack.clear();
 }
 
 void TChild::SliceImage(int x0, int y0)

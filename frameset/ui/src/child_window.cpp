@@ -69,6 +69,7 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     setAcceptDrops(true);
     setWindowTitle(FChild->Caption());
     ButtonsChanged(FChild.get());
+    ConnectUndoStack();
 
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this, Guard([this](QWidget* old, QWidget* now) {
         auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
@@ -120,6 +121,7 @@ void TChildWindow::FormCreate()
         FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(FPanels[i]);
     }
+    CreateZoomPanel();
 
     auto* central = new QWidget(this);
     auto* centralLayout = new QHBoxLayout(central);
@@ -354,9 +356,6 @@ void TChildWindow::ButtonsChanged(TChild* child)
     IDTB_ClearSelection->setEnabled(b.ClearSelection);
 }
 
-int TChildWindow::ScrollX(const TChild*) const { return IDSB_Image->horizontalScrollBar()->value(); }
-
-int TChildWindow::ScrollY(const TChild*) const { return IDSB_Image->verticalScrollBar()->value(); }
 
 // ---------------------------------------------------------------- closing
 
@@ -462,6 +461,9 @@ void TChildWindow::ImageMouseDown(Qt::MouseButton button, QPoint pos)
         return;
     FChild->FPanAnchorX = pos.x();
     FChild->FPanAnchorY = pos.y();
+    // The scroll bars count screen pixels: at any zoom the grabbed point
+    // stays under the pointer, not only the grabbed picture pixel.
+    FPanAnchorScreen = ScreenOf(pos);
     FPanning = true;
     SetPanningCursor(true);
 }
@@ -477,8 +479,9 @@ void TChildWindow::ImageMouseMove(Qt::MouseButtons buttons, QPoint pos)
     // The scroll bars pull positions outside their range back into it.
     QScrollBar* h = IDSB_Image->horizontalScrollBar();
     QScrollBar* v = IDSB_Image->verticalScrollBar();
-    h->setValue(h->value() + FChild->FPanAnchorX - pos.x());
-    v->setValue(v->value() + FChild->FPanAnchorY - pos.y());
+    const QPoint screen = ScreenOf(pos);
+    h->setValue(h->value() + FPanAnchorScreen.x() - screen.x());
+    v->setValue(v->value() + FPanAnchorScreen.y() - screen.y());
 }
 
 void TChildWindow::ImageMouseUp(Qt::MouseButton)
@@ -501,6 +504,8 @@ bool TChildWindow::eventFilter(QObject* watched, QEvent* event)
         IDSB_ImageMouseMove();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
+        if (watched == IDSB_Image->viewport() && (wheel->modifiers() & Qt::ControlModifier))
+            return WheelZoom(wheel);
         if (watched == IDSB_Image->viewport() || watched == IDSB_Image->verticalScrollBar())
             return WheelScroll(wheel, false);
         if (watched == IDSB_Image->horizontalScrollBar())

@@ -1,8 +1,12 @@
 #include "frameset/ui/picture_view.h"
 
+#include "frameset/ui/zoom.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cstdint>
 
 TChildView::TChildView(QWidget* parent) : QWidget(parent)
 {
@@ -22,7 +26,22 @@ QSize TChildView::ImageSize() const
 {
     if (!FImage || FImage->IsEmpty())
         return QSize(0, 0);
-    return QSize(FImage->Width(), FImage->Height());
+    const auto scaled = [this](int n) { return int(std::min<int64_t>(int64_t(n) * FZoom, QWIDGETSIZE_MAX)); };
+    return QSize(scaled(FImage->Width()), scaled(FImage->Height()));
+}
+
+void TChildView::SetZoom(int factor)
+{
+    if (!Zoom::IsFactor(factor) || factor == FZoom)
+        return;
+    FZoom = factor;
+    ImageChanged();
+}
+
+QPoint TChildView::Picture(QMouseEvent* event)
+{
+    FLastScreenPos = event->position().toPoint();
+    return Zoom::ToPicture(FLastScreenPos, FZoom);
 }
 
 void TChildView::ImageChanged()
@@ -46,21 +65,22 @@ void TChildView::paintEvent(QPaintEvent* event)
     // Wraps the core's pixels (0xAARRGGBB rows, top-down) without a copy.
     const QImage image(reinterpret_cast<const uchar*>(FImage->ScanLine(0)), FImage->Width(), FImage->Height(),
                        qsizetype(FImage->Width()) * 4, QImage::Format_ARGB32);
-    const QRect r = event->rect().intersected(image.rect());
-    p.drawImage(r.topLeft(), image, r);
+    // Only what the event asks for: at 16 times a large view is mostly
+    // outside the scroll box.
+    Zoom::Paint(p, image, FZoom, event->rect());
 }
 
 void TChildView::mousePressEvent(QMouseEvent* event)
 {
-    emit MouseDown(event->button(), event->position().toPoint());
+    emit MouseDown(event->button(), Picture(event));
 }
 
 void TChildView::mouseMoveEvent(QMouseEvent* event)
 {
-    emit MouseMove(event->buttons(), event->position().toPoint());
+    emit MouseMove(event->buttons(), Picture(event));
 }
 
 void TChildView::mouseReleaseEvent(QMouseEvent* event)
 {
-    emit MouseUp(event->button(), event->position().toPoint());
+    emit MouseUp(event->button(), Picture(event));
 }

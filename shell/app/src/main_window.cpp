@@ -252,6 +252,8 @@ void TMainForm::CreateMenus()
     IDMB_Exit = item(IDMI_File, QStringLiteral("E&xit"));
     asdf = item(IDMI_File, QStringLiteral("Get form image"));
 
+    CreateEditViewMenus();
+
     Window1 = menuBar()->addMenu(QStringLiteral("&Window"));
     Window1->menuAction()->setProperty("GroupIndex", kMainGroup);
     IDMB_Cascade = item(Window1, QStringLiteral("&Cascade"));
@@ -323,6 +325,7 @@ void TMainForm::CreateToolBar()
     IDTB_Open = shared(IDMB_Open, ShellIcons::Open, QStringLiteral("Open..."));
     IDTB_Add = shared(IDMB_Add, ShellIcons::Add, QStringLiteral("Add..."));
     IDTB_Save = shared(IDMB_Save, ShellIcons::Save, QStringLiteral("Save"));
+    AddEditButtons();
     ToolBar1->addSeparator();
     IDTB_Animate = button(ShellIcons::Animate, QStringLiteral("Animate"));
     IDTB_Animate->setCheckable(true);
@@ -583,6 +586,7 @@ void TMainForm::UpdateMenuItems()
             FToolBox->hide();
     }
 
+    UpdateEditViewItems(window);
     MergeChildMenu(window);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -48,20 +49,35 @@ public:
     explicit TCropForm(QWidget* parent = nullptr);
 
     // Loads a frame (not owned; read here only) and the starting rectangle,
-    // sizes the window to the frame and draws the outline unless `rect` is
-    // the default (0, 0, 1, 1), which stands for no rectangle.
+    // sizes the window to the frame enlarged by `zoom` (by default the
+    // largest factor at which the dialog fits on the screen) and draws the
+    // outline unless `rect` is the default (0, 0, 1, 1), which stands for
+    // no rectangle.
     void Prepare(const TXBitmap* bitmap, const TRect& rect);
+    void Prepare(const TXBitmap* bitmap, const TRect& rect, int zoom);
+    // Shows the frame enlarged by another factor; the rectangle stays.
+    void SetZoom(int zoom);
+    int ZoomFactor() const { return FZoom; }
+    // The largest zoom at which a frame of `frame` fits into `room` with
+    // the dialog's panels around it.
+    static int LargestZoom(QSize frame, QSize room);
+    // The screen's room for the dialog's client area.
+    QSize ScreenRoom() const;
     TRect GetRect() const { return FRect.Rect; }
     // exec(): Accepted for OK, Rejected for Cancel, Esc and the close box.
     virtual int ShowModal() { return exec(); }
 
-    // --- mouse on the image, in picture pixels (also callable directly)
+    // --- mouse on the image, in picture pixels (also callable directly;
+    // the zones then take the pixel's top left as the pointer)
     void ImageMouseDown(Qt::MouseButton button, QPoint p);
     void ImageMouseMove(Qt::MouseButtons buttons, QPoint p);
     void ImageMouseUp(Qt::MouseButton button, QPoint p);
     void IDPB_ClearClick();
 
+    // The zone at the picture pixel (x, y); HitTestScreen at a point of
+    // the image in screen pixels, where the tolerance of 3 is counted.
     TCropZone HitTest(int x, int y) const;
+    TCropZone HitTestScreen(QPoint screen) const;
     Qt::CursorShape ZoneCursor() const;
     QString PanelText(int index) const;
     // What the image shows: the frame over white (as the frame-set view
@@ -86,7 +102,8 @@ public:
     QPushButton* IDPB_Clear;
     QStatusBar* StatusBar;
     QFrame* Panel2;
-    TChildView* Image;  // the picture unscaled at (0, 0), mouse in picture pixels
+    TChildView* Image;  // the picture enlarged at (0, 0), mouse in picture pixels
+    QComboBox* IDCB_Zoom;
 
 public slots:
     void done(int result) override;
@@ -94,9 +111,14 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LayoutControls();
+    // Sizes the window and the picture to the frame at FZoom and puts the
+    // frame and any outline on it.
+    void BuildPicture();
+    QPoint ScreenOf(QPoint picture) const;
     void UpdateCursor();
     void UpdateStatus();
     // The outline goes on and off by XOR, so exactly the rectangle that is
@@ -107,6 +129,8 @@ private:
     // Copies the frame to the picture's top-left, composed over white.
     void PutFrameOverWhite(const Bitmap& frame);
 
+    // Screen pixels of the image: the rectangle's edges lie at FZoom times
+    // their frame coordinates.
     bool NearTop(int64_t x, int64_t y) const;
     bool NearBottom(int64_t x, int64_t y) const;
     bool NearLeft(int64_t x, int64_t y) const;
@@ -119,6 +143,8 @@ private:
     Bitmap FPicture;
     uint32_t FFace = 0;           // button face colour of the picture
     int FFrameW = 0, FFrameH = 0;  // W and H of the frame shown
+    int FZoom = 1;
+    int FWheelRest = 0;
     bool FOutlineDrawn = false;    // FDrawnRect's outline is on the picture
     // The press in progress starts no drag: it was off the picture while no
     // rectangle was on it, or Clear ended its drag. Its moves and its

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 #include <cstdint>
 #include <memory>
 
@@ -112,6 +113,9 @@ public:
     void AnimationTimerTimer();
 
     ChildHost* Host() const { return FHost; }
+    // Every change of the set is a step on this stack; its clean state is
+    // the state last saved or loaded. Not stored in the project file.
+    QUndoStack* UndoStack() { return &FUndoStack; }
     const TEnvironment& Environment() const { return *FEnvironment; }
 
     // Controls the core owns: the frame list, the view image, the
@@ -173,5 +177,6 @@ private:
 
     ChildHost* FHost;
     const TEnvironment* FEnvironment;
+    QUndoStack FUndoStack;
     QString FCaption;
 };

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,20 @@ public:
     QAction* IDTB_Toolbox;
     QAction* IDTB_About;
 
+    // --- Edit and View: they act on the active frame-set window
+    void IDMB_UndoClick();
+    void IDMB_RedoClick();
+    QMenu* IDMI_Edit;
+    QAction* IDMB_Undo;
+    QAction* IDMB_Redo;
+    QAction* IDTB_Undo;
+    QAction* IDTB_Redo;
+    QMenu* IDMI_View;
+    QAction* IDMB_ZoomIn;
+    QAction* IDMB_ZoomOut;
+    QAction* IDMB_ZoomReset;
+    std::vector<QAction*> IDMB_ZoomFactors;  // one per factor, checked for the active window's
+
 signals:
     // Every child has closed and the main window has closed: the program ends.
     void ShutdownComplete();
@@ -177,6 +192,11 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    void CreateEditViewMenus();
+    void AddEditButtons();
+    void UpdateEditViewItems(TChildWindow* window);
+    // Runs a command on the active window; an exception shows the error box.
+    void OnActiveWindow(const std::function<void(TChildWindow&)>& command);
     void ConnectFileCommands();
     void FormCreate();
     void FormShow();

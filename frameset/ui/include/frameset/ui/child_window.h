@@ -84,6 +84,28 @@ public:
     void IDSB_ImageMouseMove();
     bool Panning() const { return FPanning; }
 
+    // --- zoom: the view shown enlarged by one of Zoom::kFactors. Display
+    // only: the picture, its export, the project file and the pointer
+    // coordinates stay in picture pixels. SetZoomAt keeps the picture
+    // point under `viewportPoint` (in the scroll box's viewport) where it
+    // is; SetZoom keeps the viewport's centre.
+    int ZoomFactor() const;
+    void SetZoom(int factor);
+    void SetZoomAt(int factor, QPointF viewportPoint);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    // --- undo and redo of the document's steps. Refused while an import
+    // is pending or the list is dragged (those finish first); a running
+    // animation is stopped first. True when a step was taken.
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool Undo();
+    bool Redo();
+
+    // The status bar's place for the zoom, beside the three panels.
+    QLabel* ZoomPanel = nullptr;
+
     // --- frame list commands (the two tool bars and the Delete key)
     void IDTB_SortClick();
     void IDTB_ReverseClick();
@@ -148,6 +170,14 @@ private:
     void SetPanningCursor(bool on);
     // Scrolls the picture by the wheel's usual step; true when handled.
     bool WheelScroll(QWheelEvent* event, bool horizontalBar);
+    // Ctrl+wheel: one factor per notch, about the pointer.
+    bool WheelZoom(QWheelEvent* event);
+    void CreateZoomPanel();
+    void ConnectUndoStack();
+    bool StepsAllowed() const;
+    // The view's screen point of a picture pixel: where the last mouse
+    // event was when it lay on that pixel, else the pixel's top left.
+    QPoint ScreenOf(QPoint picture) const;
     void RotateBySteps(bool back);
 
     ChildWindowOwner* FOwner;
@@ -160,5 +190,7 @@ private:
     bool FPanning = false;
     bool FPanCursor = false;
     QPoint FWheelRest;  // wheel turns not yet worth a whole pixel, times 120
+    int FZoomWheelRest = 0;  // wheel turns not yet worth a zoom step
+    QPoint FPanAnchorScreen;  // the press in the view's screen pixels
     TImportPanel* FImportPanel = nullptr;
 };

@@ -5,9 +5,10 @@
 #include <QColor>
 #include <QWidget>
 
-// A picture control: shows a core bitmap unscaled at (0, 0), by default at
-// the bitmap's own size (the frame-set window's view, the crop dialog's
-// frame), and reports the mouse in picture pixels.
+// A picture control: shows a core bitmap at (0, 0), enlarged by a whole
+// zoom factor (1 by default), by default at the bitmap's enlarged size (the
+// frame-set window's view, the crop dialog's frame), and reports the mouse
+// in picture pixels.
 class TChildView : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,13 @@ public:
     void ImageChanged();
 
     QSize sizeHint() const override;
+
+    // One of Zoom::kFactors; the view takes the enlarged size at once.
+    void SetZoom(int factor);
+    int ZoomFactor() const { return FZoom; }
+    // Where the last mouse event was, in the view's own screen pixels
+    // (the callbacks get the picture pixel under it).
+    QPoint LastScreenPos() const { return FLastScreenPos; }
 
     // What shows where the image is not (white by default).
     void SetBackground(const QColor& colour) { FBackground = colour; }
@@ -40,9 +48,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QSize ImageSize() const;
+    QSize ImageSize() const;  // enlarged
+    QPoint Picture(QMouseEvent* event);
 
     const Bitmap* FImage = nullptr;
     QColor FBackground = Qt::white;
     bool FAutoSize = true;
+    int FZoom = 1;
+    QPoint FLastScreenPos;
 };
