@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -513,6 +515,122 @@ TEST_F(CropDlgTest, RealMouseEventsDrawMoveAndSetTheCursor)
     QTest::mouseClick(Form.IDPB_Clear, Qt::LeftButton);
     EXPECT_EQ(Form.GetRect(), kNoRect);
     ExpectOnlyTheCurrentOutline("cleared by a click");
+    Form.hide();
+}
+
+// --- the frame shown enlarged
+
+TEST_F(CropDlgTest, DrawingAtFourTimesGivesTheRectangleOfOneTime)
+{
+    // Points in frame pixels; at 4 times the pointer lies somewhere inside
+    // the 4 by 4 square of that pixel.
+    const struct {
+        const char* What;
+        TRect Start;
+        QPoint From;
+        std::vector<QPoint> Path;
+    } gestures[] = {
+        {"new", kNoRect, {10, 10}, {{30, 20}, {40, 30}}},
+        {"new past the edges", kNoRect, {50, 40}, {{70, 60}}},
+        {"move", {10, 10, 40, 30}, {20, 20}, {{25, 22}, {5, 5}}},
+        {"move to the far corner", {10, 10, 40, 30}, {20, 20}, {{60, 45}}},
+        {"left edge", {10, 10, 40, 30}, {10, 20}, {{3, 20}}},
+        {"bottom right corner", {10, 10, 40, 30}, {40, 30}, {{50, 41}}},
+        {"top edge past the bottom", {10, 10, 40, 30}, {25, 10}, {{25, 35}}},
+    };
+    const QPoint inside[] = {{0, 0}, {3, 3}, {1, 2}};
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.What);
+        Prepare(64, 48, g.Start);
+        auto drag = [&](int zoom, QPoint offset) {
+            Form.Prepare(Frame.get(), g.Start, zoom);
+            const QPoint from = g.From * zoom + offset;
+            std::vector<QPoint> screen;  // the path as screen points of this zoom
+            for (QPoint p : g.Path)
+                screen.push_back(p * zoom + offset);
+            auto move = [this](QPoint p, Qt::MouseButtons buttons) {
+                QMouseEvent e(QEvent::MouseMove, QPointF(p), Form.Image->mapToGlobal(QPointF(p)), Qt::NoButton,
+                              buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(Form.Image, &e);
+            };
+            move(from, Qt::NoButton);
+            QTest::mousePress(Form.Image, Qt::LeftButton, {}, from);
+            for (QPoint p : screen)
+                move(p, Qt::LeftButton);
+            QTest::mouseRelease(Form.Image, Qt::LeftButton, {}, screen.back());
+            return Form.GetRect();
+        };
+        const TRect once = drag(1, QPoint(0, 0));
+        for (QPoint offset : inside) {
+            EXPECT_EQ(drag(4, offset), once) << "offset " << offset.x() << "," << offset.y();
+            ExpectOnlyTheCurrentOutline("at 4 times");
+        }
+    }
+}
+
+TEST_F(CropDlgTest, HitToleranceAndTheMarginBeyondTheFrameAreScreenPixels)
+{
+    Prepare(64, 48, TRect{10, 10, 40, 30});
+    Form.SetZoom(4);
+    EXPECT_EQ(Form.GetRect(), (TRect{10, 10, 40, 30}));
+    // On screen the edges lie at x 40 and 160, y 40 and 120.
+    const struct {
+        QPoint Screen;
+        TCropZone Zone;
+    } cases[] = {
+        {{37, 80}, czLeft},     {{36, 80}, czNone},   {{163, 80}, czRight}, {{164, 80}, czNone},
+        {{100, 37}, czTop},     {{100, 36}, czNone},  {{100, 43}, czTop},   {{100, 44}, czMove},
+        {{100, 123}, czBottom}, {{38, 38}, czTopLeft}, {{162, 122}, czBottomRight}, {{41, 119}, czBottomLeft},
+    };
+    for (const auto& c : cases) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(c.Screen), Form.Image->mapToGlobal(QPointF(c.Screen)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form.Image, &e);
+        EXPECT_EQ(Form.FZone, c.Zone) << c.Screen.x() << "," << c.Screen.y();
+    }
+
+    // A press up to 3 screen pixels beyond the 256 by 192 frame starts a
+    // rectangle, one pixel further does not.
+    for (const auto& [x, starts] : {std::pair{259, true}, std::pair{260, false}}) {
+        Form.Prepare(Frame.get(), kNoRect, 4);
+        QTest::mousePress(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
+        QTest::mouseRelease(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
+        EXPECT_EQ(Form.FHasRect, starts) << x;
+        if (starts)
+            EXPECT_EQ(Form.GetRect(), (TRect{63, 25, 63, 25}));
+    }
+}
+
+TEST_F(CropDlgTest, TheFrameIsShownEnlargedByDefaultAsFarAsItFits)
+{
+    const struct {
+        int W, H;
+        QSize Room;
+        int Zoom;
+    } cases[] = {{40, 30, {800, 600}, 16}, {64, 48, {800, 600}, 8}, {64, 48, {700, 400}, 6}, {700, 20, {800, 600}, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TCropForm::LargestZoom(QSize(c.W, c.H), c.Room), c.Zoom) << c.W << "x" << c.H;
+
+    Frame = MakeFrame(40, 30);
+    Form.Prepare(Frame.get(), TRect{2, 3, 12, 13});
+    const int zoom = TCropForm::LargestZoom(QSize(40, 30), Form.ScreenRoom());
+    ASSERT_GT(zoom, 1);
+    EXPECT_EQ(Form.ZoomFactor(), zoom);
+    EXPECT_EQ(Form.IDCB_Zoom->currentText(), QString::number(zoom) + "x");
+    EXPECT_EQ(Form.size(), QSize(std::max(40 * zoom + 109, 250), std::max(30 * zoom + 24, 150)));
+    EXPECT_EQ(Form.Image->ZoomFactor(), zoom);
+
+    // The picture stays in frame pixels and shows the frame enlarged.
+    Form.SetZoom(4);
+    EXPECT_EQ(Form.size(), QSize(40 * 4 + 109, 150));
+    EXPECT_EQ(Form.GetRect(), (TRect{2, 3, 12, 13}));
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const QImage shot = Form.Image->grab().toImage();
+    for (QPoint p : {QPoint(0, 0), QPoint(39, 29), QPoint(17, 5)})
+        for (QPoint in : {QPoint(0, 0), QPoint(3, 3)})
+            EXPECT_EQ(shot.pixel(p * 4 + in), QRgb(Form.Picture().Pixel(p.x(), p.y())) | 0xFF000000u)
+                << p.x() << "," << p.y();
     Form.hide();
 }
 

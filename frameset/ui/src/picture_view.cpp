@@ -59,6 +59,7 @@ QSize TChildView::sizeHint() const { return FAutoSize ? ImageSize() : QWidget::s
 void TChildView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // Under the picture too: pixels with alpha show over the background.
     p.fillRect(event->rect(), FBackground);
     if (!FImage || FImage->IsEmpty())
         return;

@@ -43,21 +43,21 @@ QPoint ToPicture(QPoint screen, int factor) { return {ToPicture(screen.x(), fact
 
 QString Caption(int factor) { return QString::number(factor) + QLatin1Char('x'); }
 
-QImage Enlarge(const QImage& image, int factor, const QRect& screen, QPoint* origin)
+namespace {
+
+QRect EnlargedRect(const QImage& image, int factor)
 {
-    const QRect whole(0, 0, int(std::min<int64_t>(int64_t(image.width()) * factor, INT32_MAX)),
-                      int(std::min<int64_t>(int64_t(image.height()) * factor, INT32_MAX)));
-    const QRect r = screen.intersected(whole);
-    if (origin)
-        *origin = r.topLeft();
-    if (r.isEmpty() || image.isNull())
-        return QImage();
-    QImage source = image;
-    if (source.format() != QImage::Format_ARGB32 && source.format() != QImage::Format_RGB32)
-        source = source.convertToFormat(QImage::Format_ARGB32);
-    QImage out(r.size(), source.format());
+    return QRect(0, 0, int(std::min<int64_t>(int64_t(image.width()) * factor, INT32_MAX)),
+                 int(std::min<int64_t>(int64_t(image.height()) * factor, INT32_MAX)));
+}
+
+// Writes the enlarged part r of `source` (32-bit pixels) into the top left
+// of `out`, which is at least as large as r.
+void EnlargeInto(const QImage& source, int factor, const QRect& r, QImage& out)
+{
     const int x0 = r.left();
     const int x1 = r.right() + 1;
+    const size_t bytes = size_t(r.width()) * 4;
     // One screen row is built per picture row; the other rows of the same
     // picture row are copies of it.
     int y = r.top();
@@ -75,11 +75,31 @@ QImage Enlarge(const QImage& image, int factor, const QRect& screen, QPoint* ori
             o += run;
             x += run;
         }
-        const size_t bytes = size_t(r.width()) * 4;
         for (int k = 1; k < rowsLeft; ++k)
             std::memcpy(out.scanLine(y - r.top() + k), first, bytes);
         y += rowsLeft;
     }
+}
+
+QImage Source32(const QImage& image)
+{
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+QImage Enlarge(const QImage& image, int factor, const QRect& screen, QPoint* origin)
+{
+    const QRect r = screen.intersected(EnlargedRect(image, factor));
+    if (origin)
+        *origin = r.topLeft();
+    if (r.isEmpty() || image.isNull())
+        return QImage();
+    const QImage source = Source32(image);
+    QImage out(r.size(), source.format());
+    EnlargeInto(source, std::max(factor, 1), r, out);
     return out;
 }
 
@@ -91,10 +111,19 @@ void Paint(QPainter& painter, const QImage& image, int factor, const QRect& scre
             painter.drawImage(r.topLeft(), image, r);
         return;
     }
-    QPoint origin;
-    const QImage part = Enlarge(image, factor, screen, &origin);
-    if (!part.isNull())
-        painter.drawImage(origin, part);
+    const QRect r = screen.intersected(EnlargedRect(image, factor));
+    if (r.isEmpty() || image.isNull())
+        return;
+    const QImage source = Source32(image);
+    // Painting runs on the window thread only; the buffer is kept between
+    // paints so that scrolling allocates nothing.
+    static QImage buffer;
+    if (buffer.format() != source.format() || buffer.width() < r.width() || buffer.height() < r.height())
+        buffer = QImage(std::max(r.width(), buffer.format() == source.format() ? buffer.width() : 0),
+                        std::max(r.height(), buffer.format() == source.format() ? buffer.height() : 0),
+                        source.format());
+    EnlargeInto(source, factor, r, buffer);
+    painter.drawImage(r.topLeft(), buffer, QRect(QPoint(0, 0), r.size()));
 }
 
 }  // namespace Zoom
