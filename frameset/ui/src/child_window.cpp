@@ -92,6 +92,8 @@ TChildWindow::~TChildWindow()
     ImportPanel = nullptr;
     IDLB_Bitmaps->SetList(nullptr);
     Image->SetImage(nullptr);
+    // The stack says it is clean again as it goes.
+    disconnect(FChild->UndoStack(), nullptr, this, nullptr);
     FChild.reset();
 }
 

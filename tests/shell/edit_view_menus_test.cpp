@@ -1,0 +1,370 @@
+#include "frameset/frame_set.h"
+#include "frameset/ui/child_window.h"
+#include "frameset/ui/frame_list_view.h"
+#include "frameset/ui/picture_view.h"
+#include "shell/main_window.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_steps.h"
+#include "toolbox/toolbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+void AddFrames(TChild& child, int n, int w = 8, int h = 6)
+{
+    if (child.FFrameCount == 0) {
+        child.FFrameWidth = w;
+        child.FFrameHeight = h;
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString("frame%1").arg(child.FFrameCount);
+        auto frame = TXBitmap::CreateNamed(&child, name);
+        frame->SetSize(w, h, 0xFF3366CCu + uint32_t(i));
+        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        ++child.FFrameCount;
+    }
+    child.UpdateButtons();
+    child.RenderView();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// What the Edit commands show: enabled states and captions.
+struct Shown {
+    bool Undo, Redo;
+    QString UndoText, RedoText;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << "{undo " << s.Undo << " \"" << s.UndoText.toStdString() << "\", redo " << s.Redo << " \""
+        << s.RedoText.toStdString() << "\"}";
+}
+
+class EditViewTest : public ::testing::Test {
+protected:
+    EditViewTest() : Scoped(&Dialogs)
+    {
+        Form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    }
+    ~EditViewTest() override
+    {
+        for (TChild* c : Form.Children())
+            c->FModified = false;
+    }
+
+    void Activate(TChild* child)
+    {
+        Form.MdiArea()->setActiveSubWindow(Form.FrameOf(child));
+        Form.UpdateMenuItems();
+    }
+
+    Shown Edit() const
+    {
+        // The tool buttons always agree with the menu items.
+        EXPECT_EQ(Form.IDTB_Undo->isEnabled(), Form.IDMB_Undo->isEnabled());
+        EXPECT_EQ(Form.IDTB_Redo->isEnabled(), Form.IDMB_Redo->isEnabled());
+        return {Form.IDMB_Undo->isEnabled(), Form.IDMB_Redo->isEnabled(), Form.IDMB_Undo->text(),
+                Form.IDMB_Redo->text()};
+    }
+
+    ScriptedDialogs Dialogs;
+    ScopedDialogs Scoped;
+    TMainForm Form;
+};
+
+TEST_F(EditViewTest, EditStandsBetweenFileAndTheWindowsToolsWithButtonsAfterSave)
+{
+    TChild* a = Form.CreateChild("A");
+    const std::vector<QMenu*> menus = Form.MenuBarMenus();
+    ASSERT_GE(menus.size(), 4u);
+    EXPECT_EQ(menus[0], Form.IDMI_File);
+    EXPECT_EQ(menus[1], Form.IDMI_Edit);
+    EXPECT_EQ(menus[2], Form.IDMI_View);
+    EXPECT_EQ(menus[3], Form.WindowOf(a)->ChildMenu());
+    EXPECT_EQ(Form.IDMI_Edit->title(), "&Edit");
+    EXPECT_EQ(Form.IDMI_Edit->actions(), (QList<QAction*>{Form.IDMB_Undo, Form.IDMB_Redo}));
+    EXPECT_EQ(Form.IDMB_Undo->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(Form.IDMB_Redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+
+    const QList<QAction*> bar = Form.ToolBar1->actions();
+    const qsizetype save = bar.indexOf(Form.IDTB_Save);
+    ASSERT_GE(save, 0);
+    ASSERT_GT(bar.size(), save + 2);
+    EXPECT_EQ(bar[save + 1], Form.IDTB_Undo);
+    EXPECT_EQ(bar[save + 2], Form.IDTB_Redo);
+    EXPECT_TRUE(bar[save + 3]->isSeparator());
+}
+
+TEST_F(EditViewTest, UndoAndRedoFollowTheActiveWindowAndNameTheStep)
+{
+    EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
+
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    TChild* b = Form.CreateChild("B");
+    AddFrames(*b, 3);
+    Activate(b);
+    EXPECT_EQ(Form.ActiveChild(), b);
+    EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
+
+    a->UndoStack()->push(new TestRowsStep(*a, 2, "Sort", -1));
+    // A step in a window that is not active changes nothing shown.
+    EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
+    Activate(a);
+    EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Sort", "&Redo"}));
+    EXPECT_EQ(Form.IDTB_Undo->text(), "Undo Sort");
+
+    Activate(b);
+    EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
+    b->UndoStack()->push(new TestRowsStep(*b, 4, "Delete 3 frames", -1));
+    EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Delete 3 frames", "&Redo"}));
+
+    Activate(a);
+    Form.IDMB_Undo->trigger();
+    EXPECT_EQ(a->FNoInRow, 7);
+    EXPECT_EQ(b->FNoInRow, 4);  // the other window's step stays
+    EXPECT_EQ(Edit(), (Shown{false, true, "&Undo", "&Redo Sort"}));
+    Form.IDTB_Redo->trigger();
+    EXPECT_EQ(a->FNoInRow, 2);
+    EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Sort", "&Redo"}));
+
+    a->FModified = b->FModified = false;  // no save question
+    Form.CloseChild(b);
+    Form.CloseChild(a);
+    EXPECT_TRUE(Form.Children().empty());
+    EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
+}
+
+TEST_F(EditViewTest, PendingImportAndDragRefuseAndTheAnimationStopsFirst)
+{
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    a->UndoStack()->push(new TestRowsStep(*a, 2, "Sort", -1));
+    Form.UpdateMenuItems();
+    ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
+
+    for (bool TChild::*pending : {&TChild::FImportPending, &TChild::FDragging}) {
+        a->*pending = true;
+        Form.UpdateMenuItems();
+        EXPECT_FALSE(Form.IDMB_Undo->isEnabled());
+        EXPECT_FALSE(Form.IDTB_Undo->isEnabled());
+        // Also when the command comes without a menu refresh (a key during
+        // the drag): nothing happens.
+        Form.IDMB_UndoClick();
+        EXPECT_EQ(a->FNoInRow, 2);
+        EXPECT_EQ(a->UndoStack()->index(), 1);
+        a->*pending = false;
+    }
+
+    Form.UpdateMenuItems();
+    Form.IDTB_AnimateClick();
+    ASSERT_TRUE(a->FAnimating);
+    Form.IDMB_Undo->trigger();
+    EXPECT_FALSE(a->FAnimating);
+    EXPECT_FALSE(Form.IDTB_Animate->isChecked());
+    EXPECT_EQ(a->FNoInRow, 7);
+    // The view shows the set again, with the step undone: 3 frames in a row.
+    EXPECT_EQ(a->Image.Width(), 3 * 8);
+}
+
+TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
+{
+    QTemporaryDir dir;
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    QUndoStack* stack = a->UndoStack();
+    auto shown = [&] {
+        // The status panel and the close question agree with the flag.
+        const bool panel = Form.PanelText(0) == "Modified";
+        EXPECT_EQ(panel, a->FModified);
+        return a->FModified;
+    };
+    EXPECT_FALSE(shown());
+
+    stack->push(new TestRowsStep(*a, 2));
+    EXPECT_TRUE(shown());
+    Form.IDMB_Undo->trigger();
+    EXPECT_FALSE(shown()) << "back at the state of the new window";
+    const size_t asked = Dialogs.Messages.size();
+    EXPECT_TRUE(Form.WindowOf(a)->FormClose());
+    EXPECT_EQ(Dialogs.Messages.size(), asked) << "no question for an unmodified window";
+
+    Form.IDMB_Redo->trigger();
+    EXPECT_TRUE(shown());
+    a->SaveToFile(dir.filePath("a.qrn"));
+    a->FModified = false;  // as the Save command does
+    Form.UpdateMenuItems();
+    EXPECT_TRUE(stack->isClean());
+    EXPECT_FALSE(shown());
+    Form.IDMB_Undo->trigger();
+    EXPECT_TRUE(shown()) << "undone past the saved state";
+    Form.IDMB_Redo->trigger();
+    EXPECT_FALSE(shown()) << "back at the saved state";
+
+    // A view-mode step never marks the set modified, done or undone.
+    stack->push(new TestViewModeStep(*a, 2));
+    EXPECT_FALSE(stack->isClean());
+    EXPECT_FALSE(shown());
+    Form.IDMB_Undo->trigger();
+    EXPECT_FALSE(shown());
+
+    // Held spin button: steps on one field merge into one.
+    stack->push(new TestRowsStep(*a, 3));
+    stack->push(new TestRowsStep(*a, 4));
+    stack->push(new TestRowsStep(*a, 5));
+    EXPECT_EQ(stack->count(), 2);
+    Form.IDMB_Undo->trigger();
+    EXPECT_EQ(a->FNoInRow, 2);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(EditViewTest, TheStackIsNotPartOfTheProjectFile)
+{
+    QTemporaryDir dir;
+    TChild* stepped = Form.CreateChild("A");
+    AddFrames(*stepped, 5);
+    stepped->UndoStack()->push(new TestRowsStep(*stepped, 3));
+    stepped->UndoStack()->push(new TestRowsStep(*stepped, 2, "Other", -1));
+    stepped->UndoStack()->undo();
+    TChild* plain = Form.CreateChild("A");
+    AddFrames(*plain, 5);
+    plain->FNoInRow = 3;
+    plain->RenderView();
+    stepped->SaveToFile(dir.filePath("stepped.qrn"));
+    plain->SaveToFile(dir.filePath("plain.qrn"));
+    EXPECT_EQ(FileBytes(dir.filePath("stepped.qrn")), FileBytes(dir.filePath("plain.qrn")));
+    // A loaded file starts a window with nothing to undo, unmodified.
+    TChild* loaded = Form.CreateChild("L");
+    loaded->UndoStack()->push(new TestRowsStep(*loaded, 4));
+    loaded->LoadFromFile(dir.filePath("stepped.qrn"));
+    EXPECT_EQ(loaded->UndoStack()->count(), 0);
+    EXPECT_TRUE(loaded->UndoStack()->isClean());
+}
+
+TEST_F(EditViewTest, ViewZoomFollowsTheActiveWindow)
+{
+    for (QAction* a : Form.IDMI_View->actions())
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    TChild* b = Form.CreateChild("B");
+    AddFrames(*b, 3);
+    TChildWindow* wa = Form.WindowOf(a);
+    TChildWindow* wb = Form.WindowOf(b);
+
+    Form.IDMB_ZoomIn->trigger();
+    Form.IDMB_ZoomIn->trigger();
+    EXPECT_EQ(wb->ZoomFactor(), 3);
+    EXPECT_EQ(wa->ZoomFactor(), 1);
+    EXPECT_TRUE(Form.IDMB_ZoomFactors[2]->isChecked());
+    Activate(a);
+    EXPECT_TRUE(Form.IDMB_ZoomFactors[0]->isChecked());
+    EXPECT_FALSE(Form.IDMB_ZoomOut->isEnabled());
+    Form.IDMB_ZoomFactors.back()->trigger();
+    EXPECT_EQ(wa->ZoomFactor(), 16);
+    EXPECT_FALSE(Form.IDMB_ZoomIn->isEnabled());
+    EXPECT_EQ(wa->ZoomPanel->text(), "16x");
+    Form.IDMB_ZoomReset->trigger();
+    EXPECT_EQ(wa->ZoomFactor(), 1);
+    EXPECT_EQ(wb->ZoomFactor(), 3);
+}
+
+// Every shortcut of the program, pressed for real in the window that has
+// it, runs its own command once: a new one that clashed with an old one
+// would make Qt run neither.
+TEST_F(EditViewTest, EveryShortcutStillRunsItsOwnCommand)
+{
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    TChildWindow* window = Form.WindowOf(a);
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    window->IDLB_Bitmaps->setFocus();
+    a->UndoStack()->push(new TestRowsStep(*a, 2));
+    Form.UpdateMenuItems();
+
+    struct Key {
+        QKeySequence Keys;
+        QAction* Action;
+    };
+    const Key keys[] = {
+        {QKeySequence("Ctrl+N"), Form.IDMB_New},       {QKeySequence("Ctrl+O"), Form.IDMB_Open},
+        {QKeySequence("Ctrl+A"), Form.IDMB_Add},       {QKeySequence("Ctrl+I"), Form.IDMI_Import},
+        {QKeySequence("Ctrl+E"), Form.IDMB_Export},    {QKeySequence("Ctrl+T"), window->ToolboxAction()},
+        {QKeySequence("Ctrl+Z"), Form.IDMB_Undo},      {QKeySequence("Ctrl+Shift+Z"), Form.IDMB_Redo},
+        {QKeySequence("Ctrl+Z"), Form.IDMB_Undo},      {QKeySequence("Ctrl+Y"), Form.IDMB_Redo},
+        {QKeySequence("Ctrl++"), Form.IDMB_ZoomIn},    {QKeySequence("Ctrl+="), Form.IDMB_ZoomIn},
+        {QKeySequence("Ctrl+-"), Form.IDMB_ZoomOut},   {QKeySequence("Ctrl+0"), Form.IDMB_ZoomReset},
+    };
+    std::map<QAction*, int> fired;
+    std::vector<QMetaObject::Connection> spies;
+    for (const Key& k : keys)
+        if (fired.emplace(k.Action, 0).second)
+            spies.push_back(QObject::connect(k.Action, &QAction::triggered, [&fired, action = k.Action] { ++fired[action]; }));
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.Keys.toString().toStdString());
+        // New opens a window: back to this one for the next key.
+        if (Form.ActiveChild() != a)
+            Activate(a);
+        window->IDLB_Bitmaps->setFocus();
+        const int before = fired[k.Action];
+        const QKeyCombination c = k.Keys[0];
+        QTest::keyClick(QApplication::focusWidget(), c.key(), c.keyboardModifiers());
+        EXPECT_EQ(fired[k.Action], before + 1);
+    }
+    for (auto& c : spies)
+        QObject::disconnect(c);
+    EXPECT_EQ(a->FNoInRow, 2) << "undone, redone, undone, redone";
+}
+
+TEST_F(EditViewTest, CtrlZInATextFieldIsTheFieldsOwnUndo)
+{
+    TToolBox& toolbox = *new TToolBox(&Form);
+    Form.SetToolBox(&toolbox);
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 3);
+    a->UndoStack()->push(new TestRowsStep(*a, 2));
+    Form.UpdateMenuItems();
+    Form.IDTB_Toolbox->trigger();
+    ASSERT_TRUE(toolbox.isVisible());
+    toolbox.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&toolbox));
+
+    QLineEdit* field = toolbox.IDED_Interval;
+    field->setFocus();
+    const QString before = field->text();
+    field->selectAll();
+    QTest::keyClicks(field, "40");
+    ASSERT_EQ(field->text(), "40");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), before);
+    EXPECT_EQ(a->UndoStack()->index(), 1) << "the window's step stays";
+    EXPECT_EQ(a->FNoInRow, 2);
+}
+
+}  // namespace
