@@ -315,6 +315,7 @@ TEST_F(EditViewTest, EveryShortcutStillRunsItsOwnCommand)
     const Key keys[] = {
         {QKeySequence("Ctrl+N"), Form.IDMB_New},       {QKeySequence("Ctrl+O"), Form.IDMB_Open},
         {QKeySequence("Ctrl+A"), Form.IDMB_Add},       {QKeySequence("Ctrl+I"), Form.IDMI_Import},
+        {QKeySequence("Ctrl+S"), Form.IDMB_Save},
         {QKeySequence("Ctrl+E"), Form.IDMB_Export},    {QKeySequence("Ctrl+T"), window->ToolboxAction()},
         {QKeySequence("Ctrl+Z"), Form.IDMB_Undo},      {QKeySequence("Ctrl+Shift+Z"), Form.IDMB_Redo},
         {QKeySequence("Ctrl+Z"), Form.IDMB_Undo},      {QKeySequence("Ctrl+Y"), Form.IDMB_Redo},

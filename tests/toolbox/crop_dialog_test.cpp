@@ -164,9 +164,10 @@ TEST_F(CropDlgTest, WindowAndPictureFollowTheFrameSize)
         int W, H;
         QSize Client, Picture;
     } cases[] = {
-        {40, 30, {250, 150}, {144, 129}},    // the least size
+        // The least size: 250 wide, and high enough for the zoom box.
+        {40, 30, {250, 164}, {144, 143}},
         {300, 200, {409, 224}, {303, 203}},  // 3 pixels beyond the frame
-        {200, 20, {309, 150}, {203, 129}},   // wide and low
+        {200, 20, {309, 164}, {203, 143}},   // wide and low
     };
     for (const auto& c : cases) {
         Prepare(c.W, c.H, kNoRect);
@@ -302,7 +303,7 @@ TEST_F(CropDlgTest, NewRectangleLimits)
 
 TEST_F(CropDlgTest, PressOffThePictureStartsNoRectangle)
 {
-    // 64 by 48 leaves a picture of 144 by 129: x = 68 and beyond is off the
+    // 64 by 48 leaves a picture of 144 by 143: x = 68 and beyond is off the
     // frame. Such a press starts nothing; with a rectangle on the picture its
     // drag still changes that rectangle by the zone's rule.
     const struct {
@@ -617,12 +618,14 @@ TEST_F(CropDlgTest, TheFrameIsShownEnlargedByDefaultAsFarAsItFits)
     ASSERT_GT(zoom, 1);
     EXPECT_EQ(Form.ZoomFactor(), zoom);
     EXPECT_EQ(Form.IDCB_Zoom->currentText(), QString::number(zoom) + "x");
-    EXPECT_EQ(Form.size(), QSize(std::max(40 * zoom + 109, 250), std::max(30 * zoom + 24, 150)));
+    EXPECT_EQ(Form.size(), QSize(std::max(40 * zoom + 109, 250), std::max(30 * zoom + 24, 164)));
     EXPECT_EQ(Form.Image->ZoomFactor(), zoom);
 
     // The picture stays in frame pixels and shows the frame enlarged.
     Form.SetZoom(4);
-    EXPECT_EQ(Form.size(), QSize(40 * 4 + 109, 150));
+    EXPECT_EQ(Form.size(), QSize(40 * 4 + 109, 164));
+    const QRect box = Form.IDCB_Zoom->geometry();
+    EXPECT_LE(box.bottom(), Form.Panel1->height() - 1) << "the zoom box is whole";
     EXPECT_EQ(Form.GetRect(), (TRect{2, 3, 12, 13}));
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));

@@ -67,10 +67,9 @@ TCropForm::TCropForm(QWidget* parent)
     IDPB_Clear->setGeometry(8, 88, 89, 25);
     IDPB_Clear->setAutoDefault(false);
     IDPB_Clear->setEnabled(false);
-    // Below Clear; at the least window height its lower part is cut off.
     IDCB_Zoom = new QComboBox(Panel1);
     IDCB_Zoom->setObjectName(QStringLiteral("IDCB_Zoom"));
-    IDCB_Zoom->setGeometry(8, 121, 89, 22);
+    IDCB_Zoom->setGeometry(8, ZoomBoxTop, 89, ZoomBoxHeight);
     IDCB_Zoom->setFocusPolicy(Qt::ClickFocus);
     IDCB_Zoom->setToolTip(QStringLiteral("Zoom"));
     for (int f : Zoom::kFactors)

@@ -43,7 +43,10 @@ public:
     static constexpr int Panel1Width = 104;
     static constexpr int StatusBarHeight = 19;
     static constexpr int MinClientWidth = 250;
-    static constexpr int MinClientHeight = 150;
+    // Room for OK, Cancel, Clear and the zoom box below them.
+    static constexpr int ZoomBoxTop = 119;
+    static constexpr int ZoomBoxHeight = 22;
+    static constexpr int MinClientHeight = ZoomBoxTop + ZoomBoxHeight + 4 + StatusBarHeight;  // 164
     static constexpr int HitTolerance = 3;
 
     explicit TCropForm(QWidget* parent = nullptr);
