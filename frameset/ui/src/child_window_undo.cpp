@@ -3,6 +3,8 @@
 
 #include "frameset/ui/child_window.h"
 
+#include "frameset/ui/error_edge.h"
+
 #include <QUndoStack>
 
 void TChildWindow::ConnectUndoStack()
@@ -11,13 +13,13 @@ void TChildWindow::ConnectUndoStack()
     // Back at the state last saved or loaded, the set is unmodified again;
     // away from it, the steps themselves say whether they modified it (a
     // view-mode change does not), so nothing is set here then.
-    connect(stack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+    connect(stack, &QUndoStack::cleanChanged, this, Guard([this](bool clean) {
         if (clean)
             FChild->FModified = false;
         UpdateMenuItems(FChild.get());
-    });
+    }));
     // New captions and enabled states of the Edit commands.
-    connect(stack, &QUndoStack::indexChanged, this, [this] { UpdateMenuItems(FChild.get()); });
+    connect(stack, &QUndoStack::indexChanged, this, Guard([this] { UpdateMenuItems(FChild.get()); }));
 }
 
 bool TChildWindow::StepsAllowed() const

@@ -3,6 +3,7 @@
 
 #include "frameset/ui/child_window.h"
 
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/picture_view.h"
 #include "frameset/ui/zoom.h"
 
@@ -64,7 +65,7 @@ bool TChildWindow::WheelZoom(QWheelEvent* event)
     const int steps = FZoomWheelRest / 120;
     FZoomWheelRest -= steps * 120;
     if (steps != 0)
-        SetZoomAt(Zoom::Step(ZoomFactor(), steps), event->position());
+        RunGuarded([&] { SetZoomAt(Zoom::Step(ZoomFactor(), steps), event->position()); });
     event->accept();
     return true;
 }

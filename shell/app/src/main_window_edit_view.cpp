@@ -5,6 +5,7 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/ui/child_window.h"
+#include "frameset/ui/error_edge.h"
 #include "frameset/ui/zoom.h"
 #include "shell/application.h"
 #include "shell/shell_icons.h"
@@ -102,17 +103,19 @@ void TMainForm::CreateEditViewMenus()
         a->setObjectName(QStringLiteral("IDMB_Zoom%1").arg(f));
         a->setCheckable(true);
         a->setActionGroup(factors);
-        connect(a, &QAction::triggered, this, [this, f] { OnActiveWindow([f](TChildWindow& w) { w.SetZoom(f); }); });
+        connect(a, &QAction::triggered, this,
+                Guard([this, f] { OnActiveWindow([f](TChildWindow& w) { w.SetZoom(f); }); }));
         IDMB_ZoomFactors.push_back(a);
     }
 
-    connect(IDMB_Undo, &QAction::triggered, this, &TMainForm::IDMB_UndoClick);
-    connect(IDMB_Redo, &QAction::triggered, this, &TMainForm::IDMB_RedoClick);
-    connect(IDMB_ZoomIn, &QAction::triggered, this, [this] { OnActiveWindow([](TChildWindow& w) { w.ZoomIn(); }); });
+    connect(IDMB_Undo, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_UndoClick));
+    connect(IDMB_Redo, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_RedoClick));
+    connect(IDMB_ZoomIn, &QAction::triggered, this,
+            Guard([this] { OnActiveWindow([](TChildWindow& w) { w.ZoomIn(); }); }));
     connect(IDMB_ZoomOut, &QAction::triggered, this,
-            [this] { OnActiveWindow([](TChildWindow& w) { w.ZoomOut(); }); });
+            Guard([this] { OnActiveWindow([](TChildWindow& w) { w.ZoomOut(); }); }));
     connect(IDMB_ZoomReset, &QAction::triggered, this,
-            [this] { OnActiveWindow([](TChildWindow& w) { w.ZoomReset(); }); });
+            Guard([this] { OnActiveWindow([](TChildWindow& w) { w.ZoomReset(); }); }));
     for (QAction* a : IDMI_Edit->actions() + IDMI_View->actions())
         a->setEnabled(false);
 }
@@ -127,18 +130,17 @@ void TMainForm::AddEditButtons()
     IDTB_Redo->setStatusTip(QStringLiteral("Redo"));
     IDTB_Undo->setEnabled(false);
     IDTB_Redo->setEnabled(false);
-    connect(IDTB_Undo, &QAction::triggered, this, &TMainForm::IDMB_UndoClick);
-    connect(IDTB_Redo, &QAction::triggered, this, &TMainForm::IDMB_RedoClick);
+    connect(IDTB_Undo, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_UndoClick));
+    connect(IDTB_Redo, &QAction::triggered, this, Guard(this, &TMainForm::IDMB_RedoClick));
 }
 
 void TMainForm::OnActiveWindow(const std::function<void(TChildWindow&)>& command)
 {
-    try {
+    // A step that fails still leaves the menus showing where the stack is.
+    RunGuarded([&] {
         if (TChildWindow* w = ActiveChildWindow())
             command(*w);
-    } catch (const std::exception& e) {
-        ShowDefaultErrorBox(ExceptionMessage(e));
-    }
+    });
     UpdateMenuItems();
 }
 
