@@ -12,14 +12,13 @@ void TChildWindow::ConnectUndoStack()
     QUndoStack* stack = FChild->UndoStack();
     // Back at the state last saved or loaded, the set is unmodified again;
     // away from it, the steps themselves say whether they modified it (a
-    // view-mode change does not), so nothing is set here then.
-    connect(stack, &QUndoStack::cleanChanged, this, Guard([this](bool clean) {
-        if (clean)
+    // view-mode change does not), so nothing is set here then. A step
+    // done, undone or redone also changes what the Edit commands show.
+    connect(stack, &QUndoStack::indexChanged, this, Guard([this] {
+        if (FChild->UndoStack()->isClean())
             FChild->FModified = false;
         UpdateMenuItems(FChild.get());
     }));
-    // New captions and enabled states of the Edit commands.
-    connect(stack, &QUndoStack::indexChanged, this, Guard([this] { UpdateMenuItems(FChild.get()); }));
 }
 
 bool TChildWindow::StepsAllowed() const
