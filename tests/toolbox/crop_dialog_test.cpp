@@ -1,4 +1,5 @@
 #include "toolbox/crop_dialog.h"
+#include "tests/support/child_test_access.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/environment.h"
@@ -544,9 +545,9 @@ protected:
             const QString name = frame->FName;
             Child->IDLB_Bitmaps.Add(name, std::move(frame));
         }
-        Child->FFrameWidth = w;
-        Child->FFrameHeight = h;
-        Child->FFrameCount += n;
+        Internals(*Child).FFrameWidth = w;
+        Internals(*Child).FFrameHeight = h;
+        Internals(*Child).FFrameCount += n;
         Child->RenderView();
     }
 
@@ -631,15 +632,15 @@ TEST_F(OutlineTest, CancelEscAndTheCloseBoxChangeNothing)
             DragOn(Form, QPoint(10, 10), {QPoint(40, 30)});
             leave();
         });
-        Child->FModified = false;
+        Internals(*Child).FModified = false;
         Box.IDPB_DrawRect->click();
         EXPECT_TRUE(Shown);
         EXPECT_FALSE(Form.isVisible());
         EXPECT_TRUE(Box.IDCH_UseBorder->isChecked());
         EXPECT_EQ(Box.IDED_X->text(), "0");
         EXPECT_EQ(Box.IDED_Width->text(), "1");
-        EXPECT_TRUE(Child->FUseBorder);
-        EXPECT_FALSE(Child->FModified);
+        EXPECT_TRUE(Child->UseBorder());
+        EXPECT_FALSE(Child->Modified());
     }
     EXPECT_TRUE(Errors.empty());
 }
@@ -664,7 +665,7 @@ TEST_F(OutlineTest, OkHandsTheRectangleToTheToolbox)
     EXPECT_EQ(Box.IDED_Height->text(), "20");
     EXPECT_FALSE(Box.IDCH_UseBorder->isChecked());
     EXPECT_TRUE(Box.IDED_X->isEnabled());
-    EXPECT_FALSE(Child->FUseBorder);
+    EXPECT_FALSE(Child->UseBorder());
     EXPECT_EQ(Child->GetCropRect(), (TRect{10, 10, 40, 30}));
 
     // The next showing starts from that rectangle; Clear then Enter (OK).

@@ -2,6 +2,7 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
+#include "frameset/field_rules.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/project_file.h"
 #include "frameset/utilities.h"
@@ -153,16 +154,18 @@ void TImport::CheckField(TImportField field)
 
     // The first rule that holds acts; an extent too large is pulled back
     // even when the result is negative.
+    // Pulled back into the image first, then raised to the least: unlike
+    // the toolbox, whose rule raises first.
     auto extent = [](QString& text, const QString& partnerText, int64_t image, int64_t least) {
         const int64_t v = StrToInt(text);
         const int64_t partner = StrToInt(partnerText);
-        if (v + partner > image)
-            text = Num(image - partner);
-        else if (v < least)
-            text = Num(least);
+        if (const auto fit = FieldRule::EndsWithin(v, partner, image))
+            text = Num(*fit);
+        else if (const auto raised = FieldRule::AtLeast(v, least))
+            text = Num(*raised);
     };
     auto count = [](QString& text) {
-        if (StrToInt(text) < 1)
+        if (FieldRule::AtLeast(StrToInt(text), 1))
             text = QStringLiteral("1");
     };
 
@@ -301,7 +304,7 @@ void TImport::Confirm()
         throw;
     }
     c.FImportPending = false;
-    c.FModified = true;
+    c.WriteModified(true);
 
     c.Host()->UpdateMenuItems(&c);
     c.UpdateButtons();

@@ -362,9 +362,9 @@ int TChildWindow::ScrollY(const TChild*) const { return IDSB_Image->verticalScro
 
 bool TChildWindow::FormClose()
 {
-    if (!FChild->FModified)
+    if (!FChild->Modified())
         return true;
-    const QString question = "Do you want to save changes to " + FChild->FTitle + "?";
+    const QString question = "Do you want to save changes to " + FChild->Title() + "?";
     switch (Dialogs::Current().MessageDlg(ConfirmTitle, question, TMsgDlgType::Confirmation)) {
     case TModalResult::Yes:
         // Who answered Yes wants the work kept: unless the save went
@@ -372,7 +372,7 @@ bool TChildWindow::FormClose()
         // refused Save As leaves it modified; an error leaves here.
         if (FOwner)
             FOwner->SaveChild(this);
-        return !FChild->FModified;
+        return !FChild->Modified();
     case TModalResult::No:
         return true;
     default:
@@ -417,7 +417,7 @@ void TChildWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void TChildWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasUrls() && !FChild->FImportPending)
+    if (event->mimeData()->hasUrls() && !FChild->ImportPending())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -425,7 +425,7 @@ void TChildWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void TChildWindow::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || FChild->FImportPending) {
+    if (!event->mimeData()->hasUrls() || FChild->ImportPending()) {
         event->ignore();
         return;
     }
@@ -460,8 +460,7 @@ void TChildWindow::ImageMouseDown(Qt::MouseButton button, QPoint pos)
         return;
     if (PictureFits(IDSB_Image->size(), Image->size()))
         return;
-    FChild->FPanAnchorX = pos.x();
-    FChild->FPanAnchorY = pos.y();
+    FPanAnchor = pos;
     FPanning = true;
     SetPanningCursor(true);
 }
@@ -477,8 +476,8 @@ void TChildWindow::ImageMouseMove(Qt::MouseButtons buttons, QPoint pos)
     // The scroll bars pull positions outside their range back into it.
     QScrollBar* h = IDSB_Image->horizontalScrollBar();
     QScrollBar* v = IDSB_Image->verticalScrollBar();
-    h->setValue(h->value() + FChild->FPanAnchorX - pos.x());
-    v->setValue(v->value() + FChild->FPanAnchorY - pos.y());
+    h->setValue(h->value() + FPanAnchor.x() - pos.x());
+    v->setValue(v->value() + FPanAnchor.y() - pos.y());
 }
 
 void TChildWindow::ImageMouseUp(Qt::MouseButton)

@@ -83,6 +83,8 @@ public:
     void ImageMouseUp(Qt::MouseButton button);
     void IDSB_ImageMouseMove();
     bool Panning() const { return FPanning; }
+    // Where the pan's press was, in image pixels.
+    QPoint PanAnchor() const { return FPanAnchor; }
 
     // --- frame list commands (the two tool bars and the Delete key)
     void IDTB_SortClick();
@@ -158,6 +160,7 @@ private:
     QWidget* FRightEdge = nullptr;
     QMetaObject::Connection FFocusConnection;
     bool FPanning = false;
+    QPoint FPanAnchor;
     bool FPanCursor = false;
     QPoint FWheelRest;  // wheel turns not yet worth a whole pixel, times 120
     TImportPanel* FImportPanel = nullptr;

@@ -1,0 +1,233 @@
+// The commands that change a frame set, each with its way back.
+#include "frame_set_command.h"
+
+#include "frameset/frame_set.h"
+
+#include <QUndoStack>
+#include <unordered_map>
+
+// ---------------------------------------------------------------- the document's side
+
+void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
+{
+    command->FModifiedBefore = FModified;
+    // A failure leaves here before anything is pushed.
+    const bool changed = command->Apply();
+    command->FModifiedAfter = FModified;
+    if (!changed)
+        return;
+    if (FGroupDepth > 0 && !FGroupOpen) {
+        FUndoStack->beginMacro(FGroupText);
+        FGroupOpen = true;
+    }
+    command->FPushing = true;
+    FUndoStack->push(command.release());
+}
+
+void TChild::BeginChanges(const QString& text)
+{
+    if (FGroupDepth++ == 0)
+        FGroupText = text;
+}
+
+void TChild::EndChanges()
+{
+    if (FGroupDepth == 0 || --FGroupDepth > 0)
+        return;
+    if (FGroupOpen) {
+        FGroupOpen = false;
+        FUndoStack->endMacro();
+    }
+}
+
+void TChild::KeepCommandError(std::exception_ptr error)
+{
+    if (!FCommandError)
+        FCommandError = error;
+}
+
+std::exception_ptr TChild::TakeCommandError()
+{
+    std::exception_ptr error = FCommandError;
+    FCommandError = nullptr;
+    return error;
+}
+
+// ---------------------------------------------------------------- TFrameSetCommand
+
+void TFrameSetCommand::Run(void (TFrameSetCommand::*step)(), bool modified) noexcept
+{
+    try {
+        // Rows held by a drag would be no frame of either state.
+        if (FChild.Dragging())
+            FChild.DragCancel();
+        (this->*step)();
+    } catch (...) {
+        FChild.KeepCommandError(std::current_exception());
+    }
+    FChild.WriteModified(modified);
+    try {
+        FChild.Host()->UpdateMenuItems(&FChild);
+    } catch (...) {
+        FChild.KeepCommandError(std::current_exception());
+    }
+}
+
+void TFrameSetCommand::redo()
+{
+    if (FPushing) {
+        FPushing = false;
+        return;
+    }
+    Run(&TFrameSetCommand::Reapply, FModifiedAfter);
+}
+
+void TFrameSetCommand::undo() { Run(&TFrameSetCommand::Revert, FModifiedBefore); }
+
+// ---------------------------------------------------------------- reorder
+
+namespace {
+
+// The rows as they stand, a drag's placeholder left out.
+FrameList::TArrangement FramesOnly(const FrameList& list)
+{
+    FrameList::TArrangement a = list.Arrangement();
+    for (size_t i = a.Frames.size(); i-- > 0;) {
+        if (!a.Frames[i]) {
+            a.Frames.erase(a.Frames.begin() + ptrdiff_t(i));
+            a.Selected.erase(a.Selected.begin() + ptrdiff_t(i));
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+bool TReorderCommand::Apply()
+{
+    FBefore = FramesOnly(FChild.IDLB_Bitmaps);
+    FChange();
+    FAfter = FChild.IDLB_Bitmaps.Arrangement();
+    return FAfter != FBefore;
+}
+
+void TReorderCommand::Show(const FrameList::TArrangement& rows)
+{
+    FChild.IDLB_Bitmaps.Arrange(rows);
+    FChild.RefreshAfterReorder();
+}
+
+void TReorderCommand::Reapply() { Show(FAfter); }
+
+void TReorderCommand::Revert() { Show(FBefore); }
+
+// ---------------------------------------------------------------- delete
+
+bool TDeleteFramesCommand::Apply()
+{
+    FRows = FChild.RemoveFrameRows(nullptr);
+    FFrames.clear();
+    for (const FrameList::TakenRow& row : FRows)
+        FFrames.push_back(row.Frame.get());
+    setText(FFrames.size() == 1 ? QStringLiteral("Delete 1 frame")
+                                : QString("Delete %1 frames").arg(FFrames.size()));
+    if (FMarks && !FRows.empty())
+        FChild.MarkModified();
+    return !FRows.empty();
+}
+
+void TDeleteFramesCommand::Reapply() { FRows = FChild.RemoveFrameRows(&FFrames); }
+
+void TDeleteFramesCommand::Revert()
+{
+    const int32_t n = int32_t(FRows.size());
+    FChild.IDLB_Bitmaps.PutBack(FRows, true);
+    FChild.FFrameCount += n;
+    FChild.AfterRowsChanged();
+}
+
+// ---------------------------------------------------------------- add
+
+QString TAddFramesCommand::Caption(size_t count)
+{
+    return count == 1 ? QStringLiteral("Add 1 frame") : QString("Add %1 frames").arg(count);
+}
+
+TAddFramesCommand::TAddFramesCommand(TChild& child, std::vector<std::unique_ptr<TXBitmap>> frames)
+    : TFrameSetCommand(child, Caption(frames.size())), FHeld(std::move(frames))
+{
+    for (const std::unique_ptr<TXBitmap>& frame : FHeld)
+        FFrames.push_back(frame.get());
+}
+
+void TAddFramesCommand::Insert()
+{
+    std::vector<QString> texts;
+    texts.reserve(FHeld.size());
+    for (const std::unique_ptr<TXBitmap>& frame : FHeld)
+        texts.push_back(frame->FName);
+    const int32_t added = int32_t(FHeld.size());
+    FChild.IDLB_Bitmaps.AddRows(texts, FHeld);
+    FHeld.clear();
+    if (FWasEmpty && FChild.IDLB_Bitmaps.Count() > 0) {
+        FChild.FFrameWidth = FChild.IDLB_Bitmaps.Frame(0)->Width();
+        FChild.FFrameHeight = FChild.IDLB_Bitmaps.Frame(0)->Height();
+    }
+    FChild.FFrameCount += added;
+}
+
+bool TAddFramesCommand::Apply()
+{
+    FWasEmpty = FChild.FFrameCount == 0;
+    FOldWidth = FChild.FFrameWidth;
+    FOldHeight = FChild.FFrameHeight;
+    const bool any = !FHeld.empty();
+    Insert();
+    FChild.WriteModified(true);
+    FChild.Host()->UpdateMenuItems(&FChild);
+    FChild.UpdateButtons();
+    return any;
+}
+
+void TAddFramesCommand::Reapply()
+{
+    Insert();
+    FChild.RenderView();
+    FChild.UpdateButtons();
+}
+
+void TAddFramesCommand::Revert()
+{
+    std::vector<FrameList::TakenRow> rows = FChild.RemoveFrameRows(&FFrames);
+    // Held again in the order they were added, for the same places on redo.
+    std::unordered_map<const TXBitmap*, std::unique_ptr<TXBitmap>> taken;
+    taken.reserve(rows.size());
+    for (FrameList::TakenRow& row : rows)
+        taken.emplace(row.Frame.get(), std::move(row.Frame));
+    FHeld.clear();
+    for (const TXBitmap* frame : FFrames)
+        FHeld.push_back(std::move(taken.at(frame)));
+    if (FWasEmpty) {
+        FChild.FFrameWidth = FOldWidth;
+        FChild.FFrameHeight = FOldHeight;
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+bool TSettingsCommand::Apply()
+{
+    TFrameSetSettings stored = FAfter;
+    stored.ViewMode = FChild.FViewMode;
+    FChild.StoreSettings(stored);
+    FChild.SwitchViewMode(FAfter.ViewMode);
+    return FBefore != FAfter;
+}
+
+void TSettingsCommand::Show(const TFrameSetSettings& s)
+{
+    FChild.StoreSettings(s);
+    FChild.RenderView();
+    // The toolbox shows what the window now holds.
+    FChild.Host()->TransferData(false);
+}
