@@ -86,7 +86,7 @@ protected:
     {
         SCOPED_TRACE(where);
         Bitmap expected = Baseline();
-        if (Form.FHasRect || Form.OutlineDrawn()) {
+        if (Form.Outline().HasRect() || Form.OutlineDrawn()) {
             EXPECT_TRUE(Form.OutlineDrawn());
             EXPECT_EQ(Form.FDrawnRect.Rect, Form.GetRect());
             expected.DrawFocusRect(Form.GetRect());
@@ -182,26 +182,26 @@ TEST_F(CropDlgTest, OpeningWithoutARectangleShowsNoOutline)
     EXPECT_EQ(Panels(), QStringList({"X: 2", "Y: 3", "Width: 10", "Height: 10"}));
 
     Prepare(64, 48, kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     EXPECT_FALSE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.ZoneCursor(), Qt::ArrowCursor);
     EXPECT_EQ(Panels(), QStringList({"X:", "Y:", "Width:", "Height:"}));
     ExpectOnlyTheCurrentOutline("no rectangle");
 
     // Hovering finds no zone without a rectangle; OK gives the default back.
     Hover(QPoint(1, 1));
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.GetRect(), kNoRect);
 }
 
 TEST_F(CropDlgTest, OpeningWithTheWholeFrameOutlinesIt)
 {
     Prepare(32, 24, TRect{0, 0, 32, 24});
-    EXPECT_TRUE(Form.FHasRect);
+    EXPECT_TRUE(Form.Outline().HasRect());
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FRectWidth, 32);
-    EXPECT_EQ(Form.FRectHeight, 24);
+    EXPECT_EQ(Form.Outline().RectWidth(), 32);
+    EXPECT_EQ(Form.Outline().RectHeight(), 24);
     EXPECT_EQ(Panels(), QStringList({"X: 0", "Y: 0", "Width: 32", "Height: 24"}));
     ExpectOnlyTheCurrentOutline("whole frame");
     EXPECT_NE(Form.Picture().Pixel(0, 0), FrameCopy.Pixel(0, 0));  // the corner is inverted
@@ -258,13 +258,13 @@ TEST_F(CropDlgTest, DrawingANewRectangle)
     Prepare(64, 48, kNoRect);
     Form.ImageMouseDown(Qt::LeftButton, QPoint(10, 10));
     EXPECT_EQ(Form.GetRect(), (TRect{10, 10, 10, 10}));
-    EXPECT_FALSE(Form.FHasRect);  // exists once the button is released
+    EXPECT_FALSE(Form.Outline().HasRect());  // exists once the button is released
     Form.ImageMouseMove(Qt::LeftButton, QPoint(25, 18));
     ExpectOnlyTheCurrentOutline("mid drag");
     Form.ImageMouseMove(Qt::LeftButton, QPoint(40, 30));
     Form.ImageMouseUp(Qt::LeftButton, QPoint(40, 30));
     EXPECT_EQ(Form.GetRect(), (TRect{10, 10, 40, 30}));
-    EXPECT_TRUE(Form.FHasRect);
+    EXPECT_TRUE(Form.Outline().HasRect());
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
     EXPECT_EQ(Panels(), QStringList({"X: 10", "Y: 10", "Width: 30", "Height: 20"}));
     ExpectOnlyTheCurrentOutline("drawn");
@@ -292,9 +292,9 @@ TEST_F(CropDlgTest, NewRectangleLimits)
             Form.ImageMouseMove(Qt::LeftButton, p);
         Form.ImageMouseUp(Qt::LeftButton, c.Path.empty() ? c.Press : c.Path.back());
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_TRUE(Form.FHasRect);
+        EXPECT_TRUE(Form.Outline().HasRect());
         EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
-        EXPECT_EQ(Form.FRectWidth, c.Expected.Width());
+        EXPECT_EQ(Form.Outline().RectWidth(), c.Expected.Width());
         ExpectOnlyTheCurrentOutline(c.Name);
     }
 }
@@ -329,7 +329,7 @@ TEST_F(CropDlgTest, PressOffThePictureStartsNoRectangle)
             Form.ImageMouseMove(Qt::LeftButton, p);
         Form.ImageMouseUp(Qt::LeftButton, c.Path.back());
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_EQ(Form.FHasRect, c.Start != kNoRect);
+        EXPECT_EQ(Form.Outline().HasRect(), c.Start != kNoRect);
         EXPECT_EQ(Form.IDPB_Clear->isEnabled(), c.Start != kNoRect);
         ExpectOnlyTheCurrentOutline(c.Name);
     }
@@ -359,7 +359,7 @@ TEST_F(CropDlgTest, ZonesAndCursors)
     };
     for (const auto& c : cases) {
         Hover(c.P);
-        EXPECT_EQ(Form.FZone, c.Zone) << c.P.x() << "," << c.P.y();
+        EXPECT_EQ(Form.Outline().Zone(), c.Zone) << c.P.x() << "," << c.P.y();
         EXPECT_EQ(Form.Image->cursor().shape(), c.Cursor) << c.P.x() << "," << c.P.y();
     }
     // A point near all four edges of a small rectangle is the top-left corner;
@@ -396,9 +396,9 @@ TEST_F(CropDlgTest, ResizingKeepsEdgesOnTheFrameAndApart)
         Prepare(64, 48, start);
         Drag(c.Grab, {c.To});
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_EQ(Form.FRectWidth, c.Expected.Width());
-        EXPECT_EQ(Form.FRectHeight, c.Expected.Height());
-        EXPECT_TRUE(Form.FHasRect);
+        EXPECT_EQ(Form.Outline().RectWidth(), c.Expected.Width());
+        EXPECT_EQ(Form.Outline().RectHeight(), c.Expected.Height());
+        EXPECT_TRUE(Form.Outline().HasRect());
         ExpectOnlyTheCurrentOutline(c.Name);
     }
     // At the right edge of the frame, the frame wins over the 1-pixel distance.
@@ -432,19 +432,19 @@ TEST_F(CropDlgTest, ClearRemovesTheRectangle)
 {
     Prepare(64, 48, TRect{10, 10, 40, 30});
     Hover(QPoint(25, 20));
-    ASSERT_EQ(Form.FZone, czMove);
+    ASSERT_EQ(Form.Outline().Zone(), czMove);
     Form.IDPB_Clear->click();
     EXPECT_EQ(Form.GetRect(), kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     EXPECT_FALSE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.Image->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(Panels(), QStringList({"X: 0", "Y: 0", "Width: 1", "Height: 1"}));
     ExpectOnlyTheCurrentOutline("cleared");
 
     // Without a rectangle the pointer finds no zone; a new one can be drawn.
     Hover(QPoint(25, 20));
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     Drag(QPoint(5, 6), {QPoint(9, 9)});
     EXPECT_EQ(Form.GetRect(), (TRect{5, 6, 9, 9}));
     ExpectOnlyTheCurrentOutline("drawn after clear");
@@ -468,7 +468,7 @@ TEST_F(CropDlgTest, NoOutlineIsLeftBehindOnTheWay)
     Form.ImageMouseMove(Qt::LeftButton, QPoint(12, 12));
     Form.ImageMouseUp(Qt::LeftButton, QPoint(12, 12));
     EXPECT_EQ(Form.GetRect(), kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     ExpectOnlyTheCurrentOutline("after clear in a drag");
 
     // Without a rectangle, a second button pressed during the drag of a new
@@ -503,7 +503,7 @@ TEST_F(CropDlgTest, RealMouseEventsDrawMoveAndSetTheCursor)
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
 
     QTest::mouseMove(Form.Image, QPoint(20, 20));
-    EXPECT_EQ(Form.FZone, czMove);
+    EXPECT_EQ(Form.Outline().Zone(), czMove);
     EXPECT_EQ(Form.Image->cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(Form.Image, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(Form.Image, QPoint(5, 5));
@@ -651,7 +651,7 @@ TEST_F(OutlineTest, OkHandsTheRectangleToTheToolbox)
     bool outlinedWholeFrame = false;
     WhileShown([&] {
         // Border 0: the effective rectangle is the whole frame.
-        outlinedWholeFrame = Form.GetRect() == TRect{0, 0, 64, 48} && Form.FHasRect && Form.IDPB_Clear->isEnabled();
+        outlinedWholeFrame = Form.GetRect() == TRect{0, 0, 64, 48} && Form.Outline().HasRect() && Form.IDPB_Clear->isEnabled();
         // Every point of the frame is at that rectangle: clear it first.
         Form.IDPB_Clear->click();
         DragOn(Form, QPoint(10, 10), {QPoint(40, 30)});

@@ -22,7 +22,6 @@
 
 namespace {
 
-const TRect kNoRect{0, 0, 1, 1};
 const char* const kPanelLabels[4] = {"X:", "Y:", "Width:", "Height:"};
 const int kPanelWidths[4] = {40, 40, 70, 70};
 
@@ -135,21 +134,18 @@ void TCropForm::done(int result)
 
 void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
 {
-    FRect.SetRect(rect);
+    const int frameW = bitmap ? bitmap->Width() : 0;
+    const int frameH = bitmap ? bitmap->Height() : 0;
+    FOutline.Prepare(frameW, frameH, rect);
     FDrawnRect.SetRect(rect);
-    FZone = czNone;
-    FHasRect = false;
     FOutlineDrawn = false;
-    FDragDropped = false;
     UpdateCursor();
 
     FBitmap = bitmap;
-    FFrameW = bitmap ? bitmap->Width() : 0;
-    FFrameH = bitmap ? bitmap->Height() : 0;
 
     // The frame plus the bevel and a margin, never below the least size.
-    const int clientW = std::max(FFrameW + Panel1Width + 5, MinClientWidth);
-    const int clientH = std::max(FFrameH + StatusBarHeight + 5, MinClientHeight);
+    const int clientW = std::max(frameW + Panel1Width + 5, MinClientWidth);
+    const int clientH = std::max(frameH + StatusBarHeight + 5, MinClientHeight);
     resize(clientW, clientH);
     LayoutControls();
 
@@ -159,18 +155,15 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect)
     if (bitmap)
         PutFrameOverWhite(*bitmap);
 
-    if (FRect.IsDefault()) {
+    if (!FOutline.HasRect()) {
         IDPB_Clear->setEnabled(false);
         // Nothing to show: the bare labels rather than the numbers of an
         // earlier showing.
         for (int i = 0; i < 4; ++i)
             FPanels[i]->setText(QString::fromLatin1(kPanelLabels[i]));
     } else {
-        FHasRect = true;
         IDPB_Clear->setEnabled(true);
         DrawOutline();
-        FRectWidth = Saturate(FRect.Rect.Width());
-        FRectHeight = Saturate(FRect.Rect.Height());
         UpdateStatus();
     }
     RefreshImage();
@@ -206,7 +199,7 @@ void TCropForm::PutFrameOverWhite(const Bitmap& frame)
 void TCropForm::DrawOutline()
 {
     EraseOutline();
-    FDrawnRect = FRect;
+    FDrawnRect.SetRect(FOutline.Rect());
     FPicture.DrawFocusRect(FDrawnRect.Rect);
     FOutlineDrawn = true;
 }
@@ -228,167 +221,35 @@ void TCropForm::RefreshImage()
 
 void TCropForm::ImageMouseDown(Qt::MouseButton, QPoint p)
 {
-    if (int64_t(p.x()) > int64_t(FFrameW) + 3 || int64_t(p.y()) > int64_t(FFrameH) + 3) {
-        // Off the frame a press starts nothing. Without a rectangle its drag
-        // would build one from a point that was never set; with one, the
-        // drag changes it by the zone's rule like any other.
-        FDragDropped = !FHasRect;
-        return;
-    }
-    FDragDropped = false;
-    if (FZone == czNone) {
-        EraseOutline();
-        // A new rectangle starts on the frame: a press just beyond its right
-        // or bottom edge starts in the last column or row.
-        const int32_t x = std::clamp(p.x(), 0, std::max(FFrameW - 1, 0));
-        const int32_t y = std::clamp(p.y(), 0, std::max(FFrameH - 1, 0));
-        FRect.SetRect(TRect{x, y, x, y});
-        FRectWidth = 0;
-        FRectHeight = 0;
+    if (FOutline.Press(p.x(), p.y())) {
         DrawOutline();
         UpdateStatus();
         RefreshImage();
-    } else if (FZone == czMove) {
-        FGrabX = Saturate(int64_t(p.x()) - FRect.Rect.Left);
-        FGrabY = Saturate(int64_t(p.y()) - FRect.Rect.Top);
     }
 }
 
 void TCropForm::ImageMouseMove(Qt::MouseButtons buttons, QPoint p)
 {
     if (buttons & Qt::LeftButton) {
-        if (FDragDropped)
+        if (!FOutline.Drag(p.x(), p.y()))
             return;
-        if (FZone == czMove)
-            DragMove(p.x(), p.y());
-        else
-            DragEdges(p.x(), p.y());
         DrawOutline();
-        FRectWidth = Saturate(FRect.Rect.Width());
-        FRectHeight = Saturate(FRect.Rect.Height());
         UpdateStatus();
         RefreshImage();
-    } else if (FHasRect) {
-        FZone = HitTest(p.x(), p.y());
+    } else if (FOutline.Hover(p.x(), p.y())) {
         UpdateCursor();
     }
 }
 
 void TCropForm::ImageMouseUp(Qt::MouseButton, QPoint)
 {
-    if (FDragDropped) {
-        FDragDropped = false;
-        return;
-    }
-    if (FZone == czNone) {
-        FHasRect = true;
+    if (FOutline.Release())
         IDPB_Clear->setEnabled(true);
-    }
-}
-
-void TCropForm::DragEdges(int64_t x, int64_t y)
-{
-    TRect& r = FRect.Rect;
-    const int64_t w = FFrameW;
-    const int64_t h = FFrameH;
-    // Each edge stays on the frame and 1 pixel from the opposite one; at the
-    // right and bottom the frame's edge wins.
-    auto left = [&] { r.Left = Saturate(x > r.Right - 1LL ? r.Right - 1LL : x < 0 ? 0 : x); };
-    auto top = [&] { r.Top = Saturate(y > r.Bottom - 1LL ? r.Bottom - 1LL : y < 0 ? 0 : y); };
-    auto right = [&] { r.Right = Saturate(x > w ? w : x < r.Left + 1LL ? r.Left + 1LL : x); };
-    auto bottom = [&] { r.Bottom = Saturate(y > h ? h : y < r.Top + 1LL ? r.Top + 1LL : y); };
-    switch (FZone) {
-    case czNone:
-    case czBottomRight: right(); bottom(); break;
-    case czTopLeft: left(); top(); break;
-    case czTopRight: right(); top(); break;
-    case czBottomLeft: left(); bottom(); break;
-    case czTop: top(); break;
-    case czBottom: bottom(); break;
-    case czLeft: left(); break;
-    case czRight: right(); break;
-    case czMove: break;
-    }
-}
-
-void TCropForm::DragMove(int64_t x, int64_t y)
-{
-    TRect& r = FRect.Rect;
-    // One axis: the rectangle keeps its size and stays on the frame.
-    auto axis = [](int64_t pos, int64_t grab, int64_t size, int64_t limit, int32_t& lo, int32_t& hi) {
-        if (pos < lo + grab) {
-            if (pos - grab < 0) {
-                lo = 0;
-                hi = Saturate(size);
-            } else {
-                lo = Saturate(pos - grab);
-                hi = Saturate(lo + size);
-            }
-        } else if (pos > lo + grab) {
-            if (pos - grab + size > limit) {
-                lo = Saturate(limit - size);
-                hi = Saturate(limit);
-            } else {
-                lo = Saturate(pos - grab);
-                hi = Saturate(lo + size);
-            }
-        }
-    };
-    axis(x, FGrabX, FRectWidth, FFrameW, r.Left, r.Right);
-    axis(y, FGrabY, FRectHeight, FFrameH, r.Top, r.Bottom);
-}
-
-// --- zones
-
-bool TCropForm::NearTop(int64_t x, int64_t y) const
-{
-    const TRect& r = FRect.Rect;
-    return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Top + 3LL;
-}
-
-bool TCropForm::NearBottom(int64_t x, int64_t y) const
-{
-    const TRect& r = FRect.Rect;
-    return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Bottom - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::NearRight(int64_t x, int64_t y) const
-{
-    const TRect& r = FRect.Rect;
-    return r.Right - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::NearLeft(int64_t x, int64_t y) const
-{
-    const TRect& r = FRect.Rect;
-    return r.Left - 3LL <= x && x <= r.Left + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::IsInside(int64_t x, int64_t y) const
-{
-    const TRect& r = FRect.Rect;
-    return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
-}
-
-TCropZone TCropForm::HitTest(int x, int y) const
-{
-    // On a small rectangle the zones overlap; this order decides.
-    if (NearTop(x, y))
-        return NearLeft(x, y) ? czTopLeft : NearRight(x, y) ? czTopRight : czTop;
-    if (NearRight(x, y))
-        return NearBottom(x, y) ? czBottomRight : czRight;
-    if (NearBottom(x, y))
-        return NearLeft(x, y) ? czBottomLeft : czBottom;
-    if (NearLeft(x, y))
-        return czLeft;
-    if (IsInside(x, y))
-        return czMove;
-    return czNone;
 }
 
 Qt::CursorShape TCropForm::ZoneCursor() const
 {
-    switch (FZone) {
+    switch (FOutline.Zone()) {
     case czTopLeft:
     case czBottomRight: return Qt::SizeFDiagCursor;
     case czTopRight:
@@ -410,10 +271,10 @@ void TCropForm::UpdateCursor()
 
 void TCropForm::UpdateStatus()
 {
-    FPanels[0]->setText(QStringLiteral("X: ") + QString::number(FRect.Rect.Left));
-    FPanels[1]->setText(QStringLiteral("Y: ") + QString::number(FRect.Rect.Top));
-    FPanels[2]->setText(QStringLiteral("Width: ") + QString::number(FRectWidth));
-    FPanels[3]->setText(QStringLiteral("Height: ") + QString::number(FRectHeight));
+    FPanels[0]->setText(QStringLiteral("X: ") + QString::number(FOutline.Rect().Left));
+    FPanels[1]->setText(QStringLiteral("Y: ") + QString::number(FOutline.Rect().Top));
+    FPanels[2]->setText(QStringLiteral("Width: ") + QString::number(FOutline.RectWidth()));
+    FPanels[3]->setText(QStringLiteral("Height: ") + QString::number(FOutline.RectHeight()));
 }
 
 QString TCropForm::PanelText(int index) const
@@ -427,14 +288,8 @@ void TCropForm::IDPB_ClearClick()
 {
     EraseOutline();
     IDPB_Clear->setEnabled(false);
-    FHasRect = false;
-    FZone = czNone;
+    FOutline.Clear();
     UpdateCursor();
-    FRect.SetRect(kNoRect);
-    FRectWidth = 1;
-    FRectHeight = 1;
-    // A drag still under way (Clear by its key) ends here.
-    FDragDropped = true;
     UpdateStatus();
     RefreshImage();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/bitmap.h"
+#include "frameset/crop_outline.h"
 #include "frameset/ui/picture_view.h"
 #include "frameset/rect.h"
 
@@ -17,22 +18,6 @@ class QStatusBar;
 class TChild;
 class TXBitmap;
 
-// Where the pointer is relative to the rectangle; decides what a press and
-// a drag do. The ordinals are fixed.
-enum TCropZone : uint8_t {
-    czNone,
-    czTopLeft,
-    czTopRight,
-    czBottomLeft,
-    czBottomRight,
-    czTop,
-    czBottom,
-    czLeft,
-    czRight,
-    czMove,
-};
-
-
 // "Outline cropping rectangle": outlines the crop rectangle with the mouse on
 // one frame. One instance for the program, prepared again for every showing
 // and always shown modally.
@@ -43,7 +28,7 @@ public:
     static constexpr int StatusBarHeight = 19;
     static constexpr int MinClientWidth = 250;
     static constexpr int MinClientHeight = 150;
-    static constexpr int HitTolerance = 3;
+    static constexpr int HitTolerance = TCropOutline::HitTolerance;
 
     explicit TCropForm(QWidget* parent = nullptr);
 
@@ -51,7 +36,7 @@ public:
     // sizes the window to the frame and draws the outline unless `rect` is
     // the default (0, 0, 1, 1), which stands for no rectangle.
     void Prepare(const TXBitmap* bitmap, const TRect& rect);
-    TRect GetRect() const { return FRect.Rect; }
+    TRect GetRect() const { return FOutline.Rect(); }
     // exec(): Accepted for OK, Rejected for Cancel, Esc and the close box.
     virtual int ShowModal() { return exec(); }
 
@@ -61,7 +46,9 @@ public:
     void ImageMouseUp(Qt::MouseButton button, QPoint p);
     void IDPB_ClearClick();
 
-    TCropZone HitTest(int x, int y) const;
+    TCropZone HitTest(int x, int y) const { return FOutline.HitTest(x, y); }
+    // The rectangle, the zone and the drag (the dialog's geometry).
+    const TCropOutline& Outline() const { return FOutline; }
     Qt::CursorShape ZoneCursor() const;
     QString PanelText(int index) const;
     // What the image shows: the frame over white (as the frame-set view
@@ -72,12 +59,7 @@ public:
 
     // --- state of the one dialog
     const TXBitmap* FBitmap = nullptr;  // the frame shown; dropped when the dialog closes
-    TXRect FRect;                       // the rectangle being outlined
     TXRect FDrawnRect;                  // the rectangle whose outline was drawn last
-    bool FHasRect = false;              // a rectangle exists
-    TCropZone FZone = czNone;
-    int32_t FGrabX = 0, FGrabY = 0;
-    int32_t FRectWidth = 0, FRectHeight = 0;
 
     // --- controls, named as in the form
     QWidget* Panel1;
@@ -107,23 +89,10 @@ private:
     // Copies the frame to the picture's top-left, composed over white.
     void PutFrameOverWhite(const Bitmap& frame);
 
-    bool NearTop(int64_t x, int64_t y) const;
-    bool NearBottom(int64_t x, int64_t y) const;
-    bool NearLeft(int64_t x, int64_t y) const;
-    bool NearRight(int64_t x, int64_t y) const;
-    bool IsInside(int64_t x, int64_t y) const;
-
-    void DragEdges(int64_t x, int64_t y);
-    void DragMove(int64_t x, int64_t y);
-
+    TCropOutline FOutline;
     Bitmap FPicture;
     uint32_t FFace = 0;           // button face colour of the picture
-    int FFrameW = 0, FFrameH = 0;  // W and H of the frame shown
     bool FOutlineDrawn = false;    // FDrawnRect's outline is on the picture
-    // The press in progress starts no drag: it was off the picture while no
-    // rectangle was on it, or Clear ended its drag. Its moves and its
-    // release change nothing.
-    bool FDragDropped = false;
     QLabel* FPanels[4] = {};
 };
 
