@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -485,6 +486,54 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
 
     EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("missing.bmp")); }),
               "Cannot open file " + Dir.filePath("missing.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// OK is one undo step: undone, the picture waits again with its grid and no
+// frame is left; redone, the same frames come back.
+TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 64, 32);
+    const std::vector<uint32_t> withGrid = Child.Image.Pixels();
+    Import.Fields.NoInRow = "4";
+    Import.Fields.NoOfRows = "2";
+    Import.ApplyImportValues();
+    const std::vector<uint32_t> shown = Child.Image.Pixels();
+    ASSERT_NE(shown, withGrid);
+    Import.Confirm();
+    ASSERT_EQ(Child.FrameCount(), 8);
+    const std::vector<const TXBitmap*> frames = Child.FrameOrder();
+    ASSERT_EQ(Child.UndoStack()->count(), 1);
+    EXPECT_EQ(Child.UndoStack()->undoText(), "Import");
+
+    Child.UndoStack()->undo();
+    EXPECT_TRUE(Child.ImportPending());
+    EXPECT_FALSE(Child.Modified());
+    EXPECT_EQ(Child.FrameCount(), 0);
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(Child.FrameWidth(), 0);
+    EXPECT_EQ(Child.NoInRow(), 7);
+    EXPECT_EQ(Child.Image.Pixels(), shown);
+    EXPECT_EQ(Child.Image.Width(), 64);
+
+    Child.UndoStack()->redo();
+    EXPECT_FALSE(Child.ImportPending());
+    EXPECT_TRUE(Child.Modified());
+    EXPECT_EQ(Child.FrameOrder(), frames);
+    EXPECT_EQ(Child.FrameWidth(), 16);
+    EXPECT_EQ(Child.FrameHeight(), 15);  // the height was rounded to 30 for 3 rows
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(7), "walk-007");
+    EXPECT_FALSE(Child.TakeCommandError());
+
+    // And OK again after the undo cuts afresh.
+    Child.UndoStack()->undo();
+    Import.Confirm();
+    EXPECT_EQ(Child.FrameCount(), 8);
+    EXPECT_EQ(Child.UndoStack()->count(), 1);
 }
 
 }  // namespace

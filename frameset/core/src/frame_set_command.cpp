@@ -231,3 +231,63 @@ void TSettingsCommand::Show(const TFrameSetSettings& s)
     // The toolbox shows what the window now holds.
     FChild.Host()->TransferData(false);
 }
+
+// ---------------------------------------------------------------- import
+
+void TImportCommand::StoreCounts(const TCut& c)
+{
+    FChild.FFrameCount = c.Count;
+    FChild.FFrameWidth = c.FrameWidth;
+    FChild.FFrameHeight = c.FrameHeight;
+    FChild.FRowCount = c.Rows;
+    FChild.FNoInRow = c.NoInRow;
+}
+
+bool TImportCommand::Apply()
+{
+    TChild& c = FChild;
+    FOld = TCut{c.FFrameCount, c.FFrameWidth, c.FFrameHeight, c.FRowCount, c.FNoInRow, 0, 0};
+    StoreCounts(FCut);
+    try {
+        c.SliceImage(FCut.X, FCut.Y);
+    } catch (...) {
+        StoreCounts(FOld);
+        throw;
+    }
+    FFrames = c.FrameOrder();
+    c.FImportPending = false;
+    c.WriteModified(true);
+    c.Host()->UpdateMenuItems(&c);
+    c.UpdateButtons();
+    return true;
+}
+
+void TImportCommand::Revert()
+{
+    TChild& c = FChild;
+    FRows = c.RemoveFrameRows(&FFrames);
+    StoreCounts(FOld);
+    c.FImportPending = true;
+    c.Image = FPicture;
+    c.NotifyImage();
+    c.UpdateButtons();
+    c.Host()->ImportStateChanged(&c);
+}
+
+void TImportCommand::Reapply()
+{
+    TChild& c = FChild;
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    for (FrameList::TakenRow& row : FRows) {
+        texts.push_back(std::move(row.Text));
+        frames.push_back(std::move(row.Frame));
+    }
+    FRows.clear();
+    c.IDLB_Bitmaps.AddRows(texts, frames);
+    StoreCounts(FCut);
+    c.FImportPending = false;
+    c.RenderView();
+    c.UpdateButtons();
+    c.Host()->ImportStateChanged(&c);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameset/bitmap.h"
 #include "frameset/frame_list.h"
 #include "frameset/frame_set_settings.h"
 
@@ -115,4 +116,29 @@ private:
     void Show(const TFrameSetSettings& s);
 
     TFrameSetSettings FBefore, FAfter;
+};
+
+// The tiled import's OK: the frames cut from the picture. An undo puts the
+// picture with its grid back and the import pending again.
+class TImportCommand : public TFrameSetCommand {
+public:
+    struct TCut {
+        int32_t Count, FrameWidth, FrameHeight, Rows, NoInRow, X, Y;
+    };
+    // `picture` is the view as the user saw it, grid and all.
+    TImportCommand(TChild& child, const TCut& cut, Bitmap picture)
+        : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut), FPicture(std::move(picture))
+    {
+    }
+    bool Apply() override;
+    void Reapply() override;
+    void Revert() override;
+
+private:
+    void StoreCounts(const TCut& c);
+
+    TCut FCut, FOld{};
+    Bitmap FPicture;
+    std::vector<const TXBitmap*> FFrames;
+    std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };

@@ -1,5 +1,7 @@
 #include "frameset/import.h"
 
+#include "frame_set_command.h"
+
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
 #include "frameset/field_rules.h"
@@ -7,6 +9,7 @@
 #include "frameset/project_file.h"
 #include "frameset/utilities.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -280,34 +283,25 @@ void TImport::Confirm()
         throw Exception(
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 
-    // No outline pixel may reach the frames.
+    // No outline pixel may reach the frames; an undo shows them again.
+    Bitmap shown = c.Image;
     DrawImportOutlines();
 
-    const int32_t oldCount = c.FFrameCount, oldWidth = c.FFrameWidth, oldHeight = c.FFrameHeight;
-    const int32_t oldRows = c.FRowCount, oldNoInRow = c.FNoInRow;
-    c.FFrameCount = int32_t(count);
-    c.FFrameWidth = frameWidth;
-    c.FFrameHeight = frameHeight;
-    c.FRowCount = c.FImportNoOfRows;
-    c.FNoInRow = c.FImportNoInRow;
+    // The toolbox's apply after the cut belongs to the same undo step.
+    c.BeginChanges(QStringLiteral("Import"));
+    const auto endChanges = qScopeGuard([&c] { c.EndChanges(); });
     try {
-        c.SliceImage(c.FImportX, c.FImportY);
+        c.Execute(std::make_unique<TImportCommand>(
+            c,
+            TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow,
+                                 c.FImportX, c.FImportY},
+            std::move(shown)));
     } catch (...) {
         // Nothing was cut: back to the pending import with its grid.
-        c.FFrameCount = oldCount;
-        c.FFrameWidth = oldWidth;
-        c.FFrameHeight = oldHeight;
-        c.FRowCount = oldRows;
-        c.FNoInRow = oldNoInRow;
         DrawImportOutlines();
         ImageChanged();
         throw;
     }
-    c.FImportPending = false;
-    c.WriteModified(true);
-
-    c.Host()->UpdateMenuItems(&c);
-    c.UpdateButtons();
     try {
         c.Host()->TransferData(true);
     } catch (...) {

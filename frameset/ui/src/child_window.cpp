@@ -354,6 +354,15 @@ void TChildWindow::ButtonsChanged(TChild* child)
     IDTB_ClearSelection->setEnabled(b.ClearSelection);
 }
 
+void TChildWindow::ImportStateChanged(TChild* child)
+{
+    if (!FImportPanel)
+        return;
+    const bool pending = child->ImportPending();
+    FImportPanel->setVisible(pending);
+    RightPanel->setVisible(!pending);
+}
+
 int TChildWindow::ScrollX(const TChild*) const { return IDSB_Image->horizontalScrollBar()->value(); }
 
 int TChildWindow::ScrollY(const TChild*) const { return IDSB_Image->verticalScrollBar()->value(); }

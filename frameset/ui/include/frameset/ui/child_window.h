@@ -63,6 +63,7 @@ public:
     void ImageChanged(TChild*) override;
     void CaptionChanged(TChild*) override;
     void ButtonsChanged(TChild*) override;
+    void ImportStateChanged(TChild*) override;
     int ScrollX(const TChild*) const override;
     int ScrollY(const TChild*) const override;
 
