@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -273,6 +274,26 @@ TEST_F(ImportPanelTest, OkWithAFrameCountCutsAndShowsTheFrameList)
     // Checking the box again disables the count.
     Panel->IDCH_ImportLetQuarnCalculate->click();
     EXPECT_FALSE(Panel->IDED_ImportNoOfFrames->isEnabled());
+}
+
+// An undo of OK brings the panel back over the waiting picture; a redo
+// shows the frame list again.
+TEST_F(ImportPanelTest, UndoOfOkShowsThePanelAgain)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ImportWalk();
+    Panel->IDED_ImportOK->click();
+    TChild& c = Window->Child();
+    ASSERT_EQ(c.FrameCount(), 24);
+    c.UndoStack()->undo();
+    EXPECT_TRUE(c.ImportPending());
+    EXPECT_FALSE(Panel->isHidden());
+    EXPECT_TRUE(Window->RightPanel->isHidden());
+    c.UndoStack()->redo();
+    EXPECT_FALSE(c.ImportPending());
+    EXPECT_TRUE(Panel->isHidden());
+    EXPECT_FALSE(Window->RightPanel->isHidden());
+    EXPECT_EQ(c.FrameCount(), 24);
 }
 
 TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
