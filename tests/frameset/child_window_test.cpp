@@ -866,7 +866,7 @@ TEST_F(ListCommandTest, ListViewMirrorsTheFrameListAndKeepsItsScroll)
     QApplication::processEvents();
     EXPECT_EQ(Window->IDLB_Bitmaps->model()->rowCount(), 44);
     EXPECT_EQ(Window->IDLB_Bitmaps->visualRect(Window->IDLB_Bitmaps->model()->index(0, 0)).height(),
-              FrameList::RowHeight);
+              TFrameListView::RowHeight);
 
     QScrollBar* bar = Window->IDLB_Bitmaps->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -926,6 +926,19 @@ TEST_F(ChildWindowTest, FocusAndDestructionAreReportedToTheOwner)
     ASSERT_EQ(Owner.Destroyed.size(), 1u);
     EXPECT_EQ(Owner.Destroyed[0], raw);
     EXPECT_EQ(Owner.Activated.size(), activations);
+}
+
+// Rows are RowHeight pixels high from the first visible row on.
+TEST(FrameListView, HitTestByRow)
+{
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 0), 0);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 14), 0);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 15), 1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 44), 2);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 45), -1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, -1), -1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 0, 2), 2);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 15, 2), -1);
 }
 
 }  // namespace

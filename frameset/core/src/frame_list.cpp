@@ -506,11 +506,3 @@ void FrameList::Clear()
     FRows.clear();
     Changed();
 }
-
-int FrameList::ItemAtY(int y, int topIndex) const
-{
-    if (y < 0)
-        return -1;
-    const int index = topIndex + y / RowHeight;
-    return index < Count() ? index : -1;
-}

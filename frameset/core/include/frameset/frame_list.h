@@ -13,8 +13,6 @@
 // row comes back unselected while rows that stay keep their flag.
 class FrameList {
 public:
-    static constexpr int RowHeight = 15;
-
     // A row taken out of the list, with the index it had before.
     struct TakenRow {
         int Index = 0;
@@ -99,9 +97,6 @@ public:
     // (ascending, as RemoveSelected and RemoveFrames hand them over), with
     // the given selected flag, moving their texts and frames out (one pass).
     void PutBack(std::vector<TakenRow>& rows, bool selected);
-
-    // Row under client y, given the first visible row; -1 past the last row.
-    int ItemAtY(int y, int topIndex = 0) const;
 
     // Signals after every change of rows, order or selection; between
     // BeginUpdate and EndUpdate once at the end instead.
