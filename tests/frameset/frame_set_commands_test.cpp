@@ -248,6 +248,16 @@ TEST(FrameSetCommands, NoChangeLeavesNoUndoStep)
     }
 }
 
+// The oldest steps go once the stack holds its limit.
+TEST(FrameSetCommands, TheUndoStackKeepsItsLimit)
+{
+    TChild child(nullptr, nullptr, "NONAME1");
+    Build(child, kPQRS);
+    for (int i = 0; i < TChild::UndoLimit + 5; ++i)
+        child.RotateOne(true);
+    EXPECT_EQ(child.UndoStack()->count(), TChild::UndoLimit);
+}
+
 // An undo of a delete brings back the frames themselves, at their rows,
 // also after the user selected other rows in between.
 TEST(FrameSetCommands, RedoOfADeleteTakesTheSameFramesWhateverIsSelected)

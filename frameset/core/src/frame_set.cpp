@@ -41,6 +41,9 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
     if (!FEnvironment)
         FEnvironment = &kDefaults;
 
+    // Each step holds the rows' order, or frames taken out: a bound keeps
+    // a long session on a large set from growing without end.
+    FUndoStack->setUndoLimit(UndoLimit);
     Image.SetSize(1, 1);
     AnimationTimer.SetEnabled(false);
     AnimationTimer.SetInterval(25);

@@ -156,6 +156,7 @@ public:
     // --- the changes a user can take back, newest last. Undo and redo of
     // a command cannot throw through Qt: a failure there is kept, and the
     // caller collects it here (null when none).
+    static constexpr int UndoLimit = 100;  // steps kept, the oldest go first
     QUndoStack* UndoStack() const { return FUndoStack.get(); }
     std::exception_ptr TakeCommandError();
     // The commands executed until the matching EndChanges are one undo
