@@ -2,6 +2,7 @@
 // fails with an Exception or gives a window whose frames match its count;
 // such a window saves and reads back to the same frames.
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/exception.h"
 #include "frameset/project_file.h"
 
@@ -28,24 +29,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TChild child(nullptr, nullptr, "NONAME1");
     LoadProject(child, "/fuzz/input.qrn", std::move(file));
-    Check(child.FFrameCount == child.IDLB_Bitmaps.Count());
+    Check(child.FrameCount() == child.IDLB_Bitmaps.Count());
     for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i) {
         const TXBitmap* frame = child.IDLB_Bitmaps.Frame(i);
-        Check(frame && frame->Width() == child.FFrameWidth && frame->Height() == child.FFrameHeight);
+        Check(frame && frame->Width() == child.FrameWidth() && frame->Height() == child.FrameHeight());
         Check(frame->FOwnerChild == &child);
     }
 
     // Saved again (as SaveToFile prepares it) and read back: the same frames.
     child.RenderTiledView();
-    child.FNames.clear();
+    Internals(child).FNames.clear();
     for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i)
-        child.FNames << child.IDLB_Bitmaps.Text(i);
-    child.FRowCount = (child.FFrameCount - 1) / child.TilesPerRow() + 1;
+        Internals(child).FNames << child.IDLB_Bitmaps.Text(i);
+    Internals(child).FRowCount = (child.FrameCount() - 1) / child.TilesPerRow() + 1;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     WriteProjectFile(buffer, child, 0, 0);
     const TProjectFile again = ReadProjectFile(buffer.data());
-    Check(again.FrameCount == child.FFrameCount);
-    Check(again.Names.size() == child.FFrameCount);
+    Check(again.FrameCount == child.FrameCount());
+    Check(again.Names.size() == child.FrameCount());
     return 0;
 }

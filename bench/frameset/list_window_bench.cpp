@@ -6,6 +6,7 @@
 // redraw of a fresh set in allocation order. Medians of several runs;
 // set-up between runs is not timed.
 #include "frameset/ui/child_window.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/ui/frame_list_view.h"
 #include "frameset/ui/steps_dialog.h"
 
@@ -40,7 +41,7 @@ struct Bench {
         window->resize(900, 700);
         window->show();
         TChild& c = window->Child();
-        c.FNoInRow = 256;
+        Internals(c).FNoInRow = 256;
     }
     ~Bench() { delete window; }
 
@@ -58,8 +59,8 @@ struct Bench {
         for (int i = 0; i < list.Count(); i += 2)
             list.SetSelected(i, true);
         list.EndUpdate();
-        c.FFrameCount = list.Count();
-        c.FFrameWidth = c.FFrameHeight = Side;
+        Internals(c).FFrameCount = list.Count();
+        Internals(c).FFrameWidth = Internals(c).FFrameHeight = Side;
         c.RenderView();
         Settle();
     }
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     const auto import = [&] {
         TChild& c = b.Child();
         c.IDLB_Bitmaps.AddRows(b.PendingTexts, b.PendingFrames);
-        c.FFrameCount = c.IDLB_Bitmaps.Count();
+        Internals(c).FFrameCount = c.IDLB_Bitmaps.Count();
         c.UpdateButtons();
         c.RenderView();
     };
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
         return [&b, sorted] {
             b.Child().IDLB_Bitmaps.Clear();
             b.Child().IDLB_Bitmaps.SetSorted(sorted);
-            b.Child().FFrameCount = 0;
+            Internals(b.Child()).FFrameCount = 0;
             b.CutFrames(Frames, 2, "sheet-");
         };
     };

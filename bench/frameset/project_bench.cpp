@@ -3,6 +3,7 @@
 // save / raw write (plain, and atomic as a save writes), open / raw read and
 // save + open / raw write + read (goal: within 3).
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -32,8 +33,8 @@ struct Fixture {
     Fixture()
     {
         Child = std::make_unique<TChild>(nullptr, &Env, "bench");
-        Child->FFrameWidth = Side;
-        Child->FFrameHeight = Side;
+        Internals(*Child).FFrameWidth = Side;
+        Internals(*Child).FFrameHeight = Side;
         uint32_t seed = 1;
         for (int i = 0; i < Frames; ++i) {
             auto frame = TXBitmap::CreateNamed(Child.get(), QString("frame%1").arg(i, 5, 10, QChar('0')));
@@ -46,8 +47,8 @@ struct Fixture {
             const QString name = frame->FName;
             Child->IDLB_Bitmaps.Add(name, std::move(frame));
         }
-        Child->FFrameCount = Frames;
-        Child->FNoInRow = 100;
+        Internals(*Child).FFrameCount = Frames;
+        Internals(*Child).FNoInRow = 100;
         Child->RenderView();
         ProjectPath = Dir.filePath("bench.qrn");
         RawPath = Dir.filePath("raw.bin");

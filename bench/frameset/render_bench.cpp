@@ -1,6 +1,7 @@
 // Renders 10,000 frames of 32 by 32 in each view mode, and copies the same
 // number of pixel bytes with memcpy in the same run as the baseline.
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 
 #include <benchmark/benchmark.h>
 #include "bench/support/ratio_reporter.h"
@@ -21,9 +22,9 @@ struct Fixture {
     TChild child{&host, &env, "bench"};
     Fixture()
     {
-        child.FFrameWidth = child.FFrameHeight = Side;
-        child.FNoInRow = 100;
-        child.FBorder = 4;
+        Internals(child).FFrameWidth = Internals(child).FFrameHeight = Side;
+        Internals(child).FNoInRow = 100;
+        Internals(child).FBorder = 4;
         child.IDLB_Bitmaps.BeginUpdate();
         for (int i = 0; i < Frames; ++i) {
             auto frame = TXBitmap::CreateNamed(&child, QString::number(i));
@@ -32,7 +33,7 @@ struct Fixture {
             child.IDLB_Bitmaps.Add(name, std::move(frame));
         }
         child.IDLB_Bitmaps.EndUpdate();
-        child.FFrameCount = Frames;
+        Internals(child).FFrameCount = Frames;
     }
 };
 
@@ -58,7 +59,7 @@ void BM_MemcpyBaseline(benchmark::State& state)
 void BM_RenderView(benchmark::State& state)
 {
     TChild& c = Shared().child;
-    c.FViewMode = uint8_t(state.range(0));
+    Internals(c).FViewMode = uint8_t(state.range(0));
     for (auto _ : state) {
         c.RenderView();
         benchmark::DoNotOptimize(c.Image.Pixels().data());

@@ -93,22 +93,24 @@ int Commands::Anim(const QStringList& args)
     }
     if (interval > 0)
         child.SetInterval(interval);
+    TFrameSetSettings settings = child.Settings();
     if (p.IsSet("no-loop"))
-        child.FLoop = false;
+        settings.Loop = false;
     if (p.IsSet("border")) {
-        child.FUseBorder = true;
-        child.FBorder = border;
-        child.FViewMode = 1;
+        settings.Crop.UseBorder = true;
+        settings.Crop.Border = border;
+        settings.ViewMode = 1;
     }
     if (p.IsSet("crop")) {
-        child.FUseBorder = false;
-        child.FCropX = crop[0];
-        child.FCropY = crop[1];
-        child.FCropWidth = crop[2];
-        child.FCropHeight = crop[3];
-        child.FViewMode = 1;
+        settings.Crop.UseBorder = false;
+        settings.Crop.X = crop[0];
+        settings.Crop.Y = crop[1];
+        settings.Crop.Width = crop[2];
+        settings.Crop.Height = crop[3];
+        settings.ViewMode = 1;
     }
-    if (child.FFrameCount == 0)
+    child.LoadSettings(settings);
+    if (child.FrameCount() == 0)
         throw Exception("there are no frames to animate");
 
     if (out != "-") {

@@ -59,19 +59,18 @@ void CliHost::TransferData(bool apply)
         return;
     TChild& c = *FChild;
     if (!apply) {
-        FShown = {c.FBorder, c.FNoInRow, c.FCropX, c.FCropY, c.FCropWidth, c.FCropHeight, c.FInterval,
-                  c.FUseBorder, c.FLoop, c.FViewMode};
+        const TFrameSetSettings s = c.Settings();
+        FShown = {s.Crop.Border, s.NoInRow, s.Crop.X, s.Crop.Y, s.Crop.Width, s.Crop.Height, s.Interval,
+                  s.Crop.UseBorder, s.Loop, s.ViewMode};
         return;
     }
     // The same clamps as the toolbox's own apply.
-    c.FBorder = FShown.Border;
-    c.FNoInRow = FShown.NoInRow < 1 ? 1 : FShown.NoInRow;
-    c.FUseBorder = FShown.UseBorder;
-    c.FCropX = FShown.CropX;
-    c.FCropY = FShown.CropY;
-    c.FCropWidth = FShown.CropWidth;
-    c.FCropHeight = FShown.CropHeight;
-    c.FLoop = FShown.Loop;
-    c.SetInterval(FShown.Interval < 1 ? 1 : FShown.Interval);
-    c.SetViewMode(FShown.ViewMode);
+    TFrameSetSettings s = c.Settings();
+    s.Crop = TCropSettings{FShown.Border, FShown.UseBorder, FShown.CropX, FShown.CropY, FShown.CropWidth,
+                           FShown.CropHeight};
+    s.NoInRow = FShown.NoInRow < 1 ? 1 : FShown.NoInRow;
+    s.Loop = FShown.Loop;
+    s.Interval = FShown.Interval < 1 ? 1 : FShown.Interval;
+    s.ViewMode = FShown.ViewMode;
+    c.ApplySettings(s);
 }

@@ -30,24 +30,7 @@ void CheckReadable(const QString& path)
 }
 
 // Moves every frame of a loaded project to the end of the set.
-void AppendFrames(TChild& to, TChild& from)
-{
-    const bool wasEmpty = to.FFrameCount == 0;
-    if (wasEmpty) {
-        to.FFrameWidth = from.FFrameWidth;
-        to.FFrameHeight = from.FFrameHeight;
-    }
-    to.IDLB_Bitmaps.BeginUpdate();
-    while (from.IDLB_Bitmaps.Count() > 0) {
-        QString name;
-        std::unique_ptr<TXBitmap> frame = from.IDLB_Bitmaps.Take(0, &name);
-        frame->FOwnerChild = &to;
-        to.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++to.FFrameCount;
-    }
-    to.IDLB_Bitmaps.EndUpdate();
-    from.FFrameCount = 0;
-}
+void AppendFrames(TChild& to, TChild& from) { to.TakeFrames(from); }
 
 }  // namespace
 

@@ -128,8 +128,7 @@ TSheetOptions ReadOptions(CommandParser& p)
 // A new window's crop: a border of 0 over the whole frame.
 bool HasDefaultCrop(const TChild& c)
 {
-    return c.FUseBorder && c.FBorder == 0 && c.FCropX == 0 && c.FCropY == 0 && c.FCropWidth == 1 &&
-           c.FCropHeight == 1;
+    return c.Settings().Crop == TCropSettings();
 }
 
 }  // namespace
@@ -162,33 +161,36 @@ int Commands::Sheet(const QStringList& args)
         child.IDLB_Bitmaps.SetSorted(true);
         child.IDLB_Bitmaps.SetSorted(false);
     }
+    TFrameSetSettings settings = child.Settings();
     if (o.PerRow > 0)
-        child.FNoInRow = o.PerRow;
+        settings.NoInRow = o.PerRow;
     if (o.Border) {
-        child.FUseBorder = true;
-        child.FBorder = o.BorderWidth;
+        settings.Crop.UseBorder = true;
+        settings.Crop.Border = o.BorderWidth;
     }
     if (o.Crop) {
-        child.FUseBorder = false;
-        child.FCropX = o.CropRect[0];
-        child.FCropY = o.CropRect[1];
-        child.FCropWidth = o.CropRect[2];
-        child.FCropHeight = o.CropRect[3];
+        settings.Crop.UseBorder = false;
+        settings.Crop.X = o.CropRect[0];
+        settings.Crop.Y = o.CropRect[1];
+        settings.Crop.Width = o.CropRect[2];
+        settings.Crop.Height = o.CropRect[3];
     }
+    child.LoadSettings(settings);
     bool cropped = o.Border || o.Crop || (oneProject && !HasDefaultCrop(child));
     if (!o.Mode.isEmpty())
         cropped = o.Mode == "cropped";
 
     // The same drawing as the window's view and its export.
-    child.FViewMode = cropped ? 1 : 0;
+    settings.ViewMode = cropped ? 1 : 0;
+    child.LoadSettings(settings);
     child.RenderTiledView();
     const TRect crop = child.GetCropRect();
 
     TSheetLayout layout;
-    layout.Cells = child.FFrameCount;
+    layout.Cells = child.FrameCount();
     layout.PerRow = child.TilesPerRow();
-    layout.CellWidth = cropped ? crop.Width() : child.FFrameWidth;
-    layout.CellHeight = cropped ? crop.Height() : child.FFrameHeight;
+    layout.CellWidth = cropped ? crop.Width() : child.FrameWidth();
+    layout.CellHeight = cropped ? crop.Height() : child.FrameHeight();
     layout.Padding = o.Padding;
     layout.Extrude = o.Extrude;
     const Bitmap sheet = LayOutSheet(child.Image, layout);
@@ -200,16 +202,16 @@ int Commands::Sheet(const QStringList& args)
         data.Image = o.Output == "-" ? QString() : QFileInfo(o.Output).fileName();
         data.Width = sheet.Width();
         data.Height = sheet.Height();
-        data.Duration = child.FInterval;
-        const TRect inSource = cropped ? crop : TRect{0, 0, child.FFrameWidth, child.FFrameHeight};
+        data.Duration = child.Interval();
+        const TRect inSource = cropped ? crop : TRect{0, 0, child.FrameWidth(), child.FrameHeight()};
         for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i) {
             TSheetFrame f;
             f.Name = child.IDLB_Bitmaps.Text(i);
             f.OnSheet = layout.CellOnSheet(i);
             f.InSource = inSource;
             const TXBitmap* frame = child.IDLB_Bitmaps.Frame(i);
-            f.SourceWidth = frame ? frame->Width() : child.FFrameWidth;
-            f.SourceHeight = frame ? frame->Height() : child.FFrameHeight;
+            f.SourceWidth = frame ? frame->Width() : child.FrameWidth();
+            f.SourceHeight = frame ? frame->Height() : child.FrameHeight();
             data.Frames.push_back(f);
         }
         Output::Write(o.Data, SheetDataJson(data, o.DataFormat));

@@ -112,7 +112,7 @@ int Commands::Slice(const QStringList& args)
     Output::FolderBatch batch(out);
     host.Progress().Start("Writing", n);
     for (int i = 0; i < n; ++i) {
-        const QString name = child.FTitle + "-" + ZeroPadded(i, digits) + "." + kind;
+        const QString name = child.Title() + "-" + ZeroPadded(i, digits) + "." + kind;
         batch.Add(name, Output::EncodeImage(*child.IDLB_Bitmaps.Frame(i), kind));
         host.Progress().Step();
     }

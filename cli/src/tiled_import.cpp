@@ -52,7 +52,7 @@ void ImportTiles(TChild& child, const QString& path, const TTiling& t)
             import.CheckField(TImportField::NoOfFrames);
         }
         if (!t.Name.isEmpty())
-            child.FTitle = t.Name;
+            child.SetTitle(t.Name);
         import.Confirm();
     } catch (const Exception& e) {
         throw Exception(QString("%1: %2").arg(path, e.Message()));
@@ -64,19 +64,6 @@ void ImportInputTiles(TChild& child, const QStringList& inputs, const TTiling& t
     for (const QString& path : inputs) {
         TChild tiles(nullptr, &child.Environment(), "NONAME1");
         ImportTiles(tiles, path, tiling);
-        if (child.FFrameCount == 0) {
-            child.FFrameWidth = tiles.FFrameWidth;
-            child.FFrameHeight = tiles.FFrameHeight;
-        }
-        std::vector<QString> names;
-        std::vector<std::unique_ptr<TXBitmap>> frames;
-        for (int i = 0; i < tiles.IDLB_Bitmaps.Count(); ++i)
-            tiles.IDLB_Bitmaps.SetSelected(i, true);
-        tiles.IDLB_Bitmaps.TakeSelected(names, frames);
-        for (auto& f : frames)
-            f->FOwnerChild = &child;
-        child.IDLB_Bitmaps.InsertRows(child.IDLB_Bitmaps.Count(), names, frames, false);
-        child.FFrameCount += int(names.size());
-        tiles.FFrameCount = 0;
+        child.TakeFrames(tiles);
     }
 }

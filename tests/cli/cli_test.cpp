@@ -2,6 +2,7 @@
 // make of the same frames.
 
 #include "frameset/bitmap.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/environment.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/frame_set.h"
@@ -125,25 +126,25 @@ TEST_F(CliTest, SheetEqualsTheWindowsExportOfTheSameSet)
         {"defaults", {}, [](TChild&) {}},
         {"per row and border", {"--per-row", "3", "--border", "2"},
          [](TChild& c) {
-             c.FNoInRow = 3;
-             c.FBorder = 2;
+             Internals(c).FNoInRow = 3;
+             Internals(c).FBorder = 2;
          }},
         {"explicit crop", {"--crop", "1,2,10,7", "--per-row", "2"},
          [](TChild& c) {
-             c.FNoInRow = 2;
-             c.FUseBorder = false;
-             c.FCropX = 1;
-             c.FCropY = 2;
-             c.FCropWidth = 10;
-             c.FCropHeight = 7;
+             Internals(c).FNoInRow = 2;
+             Internals(c).FUseBorder = false;
+             Internals(c).FCropX = 1;
+             Internals(c).FCropY = 2;
+             Internals(c).FCropWidth = 10;
+             Internals(c).FCropHeight = 7;
          }},
         {"crop reaching outside", {"--crop", "10,8,10,10"},
          [](TChild& c) {
-             c.FUseBorder = false;
-             c.FCropX = 10;
-             c.FCropY = 8;
-             c.FCropWidth = 10;
-             c.FCropHeight = 10;
+             Internals(c).FUseBorder = false;
+             Internals(c).FCropX = 10;
+             Internals(c).FCropY = 8;
+             Internals(c).FCropWidth = 10;
+             Internals(c).FCropHeight = 10;
          }},
     };
     for (const Case& c : cases) {
@@ -163,8 +164,8 @@ TEST_F(CliTest, SheetOfOneProjectTakesItsSettingsAndStandardOutputWorks)
     TEnvironment env;
     TChild child(nullptr, &env, "NONAME1");
     child.AddBitmapFiles(Frames());
-    child.FNoInRow = 2;
-    child.FBorder = 3;
+    Internals(child).FNoInRow = 2;
+    Internals(child).FBorder = 3;
     child.RenderView();
     child.SaveToFile(Path("p.qrn"));
     child.ExportImage(Path("expected.bmp"));
@@ -283,7 +284,7 @@ QByteArray WindowSlice(const QString& sheet, const QString& project,
     }
     panel->IDED_ImportOKClick();
     child->SaveToFile(project);
-    child->FModified = false;
+    Internals(*child).FModified = false;
     QFile f(project);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -429,9 +430,9 @@ TEST_F(CliTest, AnimWritesWhatExportAnimationWrites)
         {"gif, interval", "a.gif", {"--interval", "80"}, [](TChild& c) { c.SetInterval(80); }, 0},
         {"webp, once, border", "a.webp", {"--no-loop", "--border", "2"},
          [](TChild& c) {
-             c.FLoop = false;
-             c.FBorder = 2;
-             c.FViewMode = 1;
+             Internals(c).FLoop = false;
+             Internals(c).FBorder = 2;
+             Internals(c).FViewMode = 1;
          },
          1},
     };
@@ -449,7 +450,7 @@ TEST_F(CliTest, AnimWritesWhatExportAnimationWrites)
         const TImageSequence read = ReadImageFile(Path(c.File));
         ASSERT_EQ(read.Frames.size(), 5u);
         EXPECT_EQ(read.Plays, c.Plays);
-        EXPECT_EQ(read.Frames[0].Image.Width(), child.FViewMode == 1 ? 12 : 16);
+        EXPECT_EQ(read.Frames[0].Image.Width(), child.ViewMode() == 1 ? 12 : 16);
     }
     // Standard output takes the same bytes.
     TRun run = Cli(QStringList{"anim"} + Frames() + QStringList{"-o", "-", "--interval", "80"});

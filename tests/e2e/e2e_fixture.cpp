@@ -47,9 +47,11 @@ int MakeProject(const QString& path)
     TEnvironment env;
     TChild child(&host, &env, QStringLiteral("NONAME1"));
     child.AddBitmapFiles(files);
-    child.FUseBorder = true;
-    child.FBorder = Border;
-    child.FNoInRow = PerRow;
+    TCropSettings crop = child.Settings().Crop;
+    crop.UseBorder = true;
+    crop.Border = Border;
+    child.SetCrop(crop);
+    child.SetNoInRow(PerRow);
     child.RenderView();
     child.SaveToFile(path);
     return 0;

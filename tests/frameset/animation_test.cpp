@@ -1,4 +1,5 @@
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/child_test_access.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ protected:
 TEST_F(Animation, StartShowsWhiteFramePictureThenFramesInOrder)
 {
     child.SetAnimating(true);
-    EXPECT_TRUE(child.FAnimating);
+    EXPECT_TRUE(child.Animating());
     EXPECT_EQ(child.Image.Width(), 32);
     EXPECT_EQ(child.Image.Height(), 32);
     EXPECT_EQ(Shown(), -1);
@@ -66,7 +67,7 @@ TEST_F(Animation, AllSelectedFreezesThenGoesOnFromWhereItWas)
     for (int i = 0; i < 4; ++i)
         child.IDLB_Bitmaps.SetSelected(i, true);
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(child.FAnimIndex, 2);
+    EXPECT_EQ(child.AnimIndex(), 2);
     child.IDLB_Bitmaps.SetSelected(0, true);
     child.IDLB_Bitmaps.SetSelected(3, false);
     EXPECT_EQ(Ticks(2), (std::vector<int>{3, 3}));
@@ -74,7 +75,7 @@ TEST_F(Animation, AllSelectedFreezesThenGoesOnFromWhereItWas)
 
 TEST_F(Animation, LoopFlagIsNotReadAndRestartBeginsAtZero)
 {
-    child.FLoop = false;
+    Internals(child).FLoop = false;
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(5), (std::vector<int>{0, 1, 2, 3, 0}));
     child.SetAnimating(false);
@@ -86,7 +87,7 @@ TEST_F(Animation, LoopFlagIsNotReadAndRestartBeginsAtZero)
 
 TEST_F(Animation, CroppedModeReplacesOnlyTheCropRectangle)
 {
-    child.FBorder = 4;
+    Internals(child).FBorder = 4;
     child.SetViewMode(1);
     child.SetAnimating(true);
     child.AnimationTimerTimer();
@@ -107,7 +108,7 @@ TEST_F(Animation, IntervalChangesReachTheRunningTimer)
     EXPECT_TRUE(child.AnimationTimer.Enabled());
     EXPECT_FALSE(child.AnimationTimer.Running());
     // A redraw while running clears the picture and re-arms the period.
-    child.FInterval = 40;
+    Internals(child).FInterval = 40;
     child.RenderView();
     EXPECT_EQ(Shown(), -1);
     EXPECT_EQ(child.AnimationTimer.Interval(), 40);
@@ -119,9 +120,9 @@ TEST_F(Animation, RealTimerTicksThroughTheEventLoop)
     child.SetAnimating(true);
     QElapsedTimer clock;
     clock.start();
-    while (child.FAnimIndex < 2 && clock.elapsed() < 5000)
+    while (child.AnimIndex() < 2 && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_GE(child.FAnimIndex, 2);
+    EXPECT_GE(child.AnimIndex(), 2);
 }
 
 TEST_F(Animation, DeletionWhileRunningNeverShowsAGoneFrame)
@@ -131,15 +132,15 @@ TEST_F(Animation, DeletionWhileRunningNeverShowsAGoneFrame)
     child.IDLB_Bitmaps.SetSelected(2, true);
     child.IDLB_Bitmaps.SetSelected(3, true);
     child.DeleteSelected();
-    EXPECT_TRUE(child.FAnimating);
+    EXPECT_TRUE(child.Animating());
     EXPECT_TRUE(child.AnimationTimer.Enabled());
-    ASSERT_EQ(child.FFrameCount, 2);
+    ASSERT_EQ(child.FrameCount(), 2);
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 0, 1}));
 
     for (int i = 0; i < 2; ++i)
         child.IDLB_Bitmaps.SetSelected(i, true);
     child.DeleteSelected();
-    EXPECT_FALSE(child.FAnimating);
+    EXPECT_FALSE(child.Animating());
     EXPECT_FALSE(child.AnimationTimer.Enabled());
     child.AnimationTimerTimer();  // a tick already queued does nothing harmful
     EXPECT_EQ(child.Image.Width(), 1);
@@ -149,7 +150,7 @@ TEST_F(Animation, EmptySetDoesNotStart)
 {
     TChild empty(&host, &env, "e");
     empty.SetAnimating(true);
-    EXPECT_FALSE(empty.FAnimating);
+    EXPECT_FALSE(empty.Animating());
     EXPECT_FALSE(empty.AnimationTimer.Enabled());
 }
 
@@ -168,7 +169,7 @@ TEST_F(Animation, SaveOrExportWhileRunningKeepsTheOneFramePicture)
         child.SetAnimating(true);
         EXPECT_EQ(Ticks(2), (std::vector<int>{0, 1}));
         command();
-        EXPECT_TRUE(child.FAnimating);
+        EXPECT_TRUE(child.Animating());
         EXPECT_EQ(child.Image.Width(), 32);
         EXPECT_EQ(child.Image.Height(), 32);
         EXPECT_EQ(Shown(), -1);

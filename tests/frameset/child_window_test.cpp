@@ -1,4 +1,5 @@
 #include "frameset/ui/picture_view.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/ui/child_window.h"
 #include "frameset/exception.h"
 #include "frameset/ui/frame_list_view.h"
@@ -104,7 +105,7 @@ TEST_F(ChildWindowTest, LayoutButtonsAndStartState)
     Make("NONAME2");
     Window->show();
     EXPECT_EQ(Window->windowTitle(), "NONAME2");
-    EXPECT_EQ(Window->Child().FTitle, "NONAME2");
+    EXPECT_EQ(Window->Child().Title(), "NONAME2");
     EXPECT_TRUE(Window->acceptDrops());
     EXPECT_EQ(TChildWindow::FromChild(&Window->Child()), Window.data());
     // The core's constructor already ran its toolbox fill through the window.
@@ -233,7 +234,7 @@ TEST_F(ChildWindowTest, CloseQuestion)
         Owner.SaveCancelled = c.SaveCancelled;
         Make("NONAME2");
         AddFrames(2);
-        Window->Child().FModified = c.Modified;
+        Internals(Window->Child()).FModified = c.Modified;
         TChildWindow* raw = Window;
 
         EXPECT_EQ(Window->close(), c.Closes);
@@ -252,8 +253,8 @@ TEST_F(ChildWindowTest, CloseQuestion)
             EXPECT_EQ(Owner.Saved[0], raw);
         }
         if (!c.Closes) {
-            EXPECT_TRUE(Window->Child().FModified);
-            EXPECT_EQ(Window->Child().FFrameCount, 2);
+            EXPECT_TRUE(Window->Child().Modified());
+            EXPECT_EQ(Window->Child().FrameCount(), 2);
         } else {
             EXPECT_EQ(Owner.Destroyed.back(), raw);
         }
@@ -265,7 +266,7 @@ TEST_F(ChildWindowTest, SaveErrorAfterYesKeepsTheWindowOpen)
 {
     Make("walk");
     AddFrames(1);
-    Window->Child().FModified = true;
+    Internals(Window->Child()).FModified = true;
     Owner.SaveFails = true;
 
     Script.Answers = {TModalResult::Yes};
@@ -283,7 +284,7 @@ TEST_F(ChildWindowTest, SaveErrorAfterYesKeepsTheWindowOpen)
     EXPECT_FALSE(event.isAccepted());
     EXPECT_EQ(Owner.Saved.size(), 2u);
     ASSERT_FALSE(Window.isNull());
-    EXPECT_TRUE(Window->Child().FModified);
+    EXPECT_TRUE(Window->Child().Modified());
 
     // Once the save works the window closes normally.
     Owner.SaveFails = false;
@@ -325,7 +326,7 @@ TEST_F(DropTest, DroppedFilesArriveInReverseOrderAfterTheExistingOnes)
     Make();
     AddFrames(1);
     const QString a = WriteBmp("a.bmp", 4), b = WriteBmp("b.bmp", 4), c = WriteBmp("c.bmp", 4);
-    Window->Child().FModified = false;
+    Internals(Window->Child()).FModified = false;
 
     Drop({QUrl::fromLocalFile(a), QUrl("https://example.org/x.bmp"), QUrl::fromLocalFile(b),
           QUrl::fromLocalFile(c)});
@@ -333,8 +334,8 @@ TEST_F(DropTest, DroppedFilesArriveInReverseOrderAfterTheExistingOnes)
     EXPECT_TRUE(Accepted);
     EXPECT_EQ(Rows(), (QStringList{"f00", "c", "b", "a"}));  // the web link is no file
     EXPECT_EQ(ShownRows(), Rows());
-    EXPECT_EQ(Window->Child().FFrameCount, 4);
-    EXPECT_TRUE(Window->Child().FModified);
+    EXPECT_EQ(Window->Child().FrameCount(), 4);
+    EXPECT_TRUE(Window->Child().Modified());
     EXPECT_EQ(Owner.ProgressLabel, "Loading... Please wait!");
     EXPECT_EQ(Owner.ProgressMaximum, 3);
     EXPECT_EQ(Owner.ProgressSteps, 3);
@@ -345,10 +346,10 @@ TEST_F(DropTest, DropIsRefusedWhileAnImportIsPending)
 {
     ASSERT_TRUE(Dir.isValid());
     Make();
-    Window->Child().FImportPending = true;
+    Internals(Window->Child()).FImportPending = true;
     Drop({QUrl::fromLocalFile(WriteBmp("a.bmp", 4))});
     EXPECT_FALSE(Accepted);
-    EXPECT_EQ(Window->Child().FFrameCount, 0);
+    EXPECT_EQ(Window->Child().FrameCount(), 0);
 }
 
 TEST_F(DropTest, AFailingFileEndsTheDropWithTheLoadError)
@@ -358,7 +359,7 @@ TEST_F(DropTest, AFailingFileEndsTheDropWithTheLoadError)
     const QString good = WriteBmp("good.bmp", 4);
     // Added in reverse order, so the missing file comes first and nothing loads.
     EXPECT_THROW(Window->DropFiles({good, Dir.filePath("missing.bmp")}), Exception);
-    EXPECT_EQ(Window->Child().FFrameCount, Window->Child().IDLB_Bitmaps.Count());
+    EXPECT_EQ(Window->Child().FrameCount(), Window->Child().IDLB_Bitmaps.Count());
     EXPECT_FALSE(Owner.ProgressOpen);
 }
 
@@ -405,8 +406,8 @@ TEST_F(PanTest, LeftDragScrollsByTheAnchorMinusThePointer)
     EXPECT_TRUE(Window->Panning());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(Window->Child().FPanAnchorX, 100);
-    EXPECT_EQ(Window->Child().FPanAnchorY, 100);
+    EXPECT_EQ(Window->PanAnchor().x(), 100);
+    EXPECT_EQ(Window->PanAnchor().y(), 100);
 
     Move(Window->Image, {60, 80}, Qt::LeftButton);
     EXPECT_EQ(H()->value(), 50);
@@ -604,7 +605,7 @@ TEST_F(AnimationViewTest, IntervalChangeAndRedrawWhileRunning)
 
     Window->Child().SetInterval(0);
     EXPECT_FALSE(Window->Child().AnimationTimer.Running());
-    EXPECT_TRUE(Window->Child().FAnimating);
+    EXPECT_TRUE(Window->Child().Animating());
 }
 
 TEST_F(AnimationViewTest, DeletingWhileRunningNeverShowsAFrameThatIsGone)
@@ -622,11 +623,11 @@ TEST_F(AnimationViewTest, DeletingWhileRunningNeverShowsAFrameThatIsGone)
     // Deleting every frame stops it and shows the empty tiled view.
     Select({0, 1});
     Window->IDTB_Delete->click();
-    EXPECT_FALSE(Window->Child().FAnimating);
+    EXPECT_FALSE(Window->Child().Animating());
     EXPECT_FALSE(Window->Child().AnimationTimer.Running());
     EXPECT_EQ(Window->Image->size(), QSize(1, 1));
     Window->Child().AnimationTimerTimer();  // a late tick does no harm
-    EXPECT_EQ(Window->Child().FFrameCount, 0);
+    EXPECT_EQ(Window->Child().FrameCount(), 0);
 }
 
 class ListCommandTest : public ChildWindowTest {
@@ -635,7 +636,7 @@ protected:
     {
         Make();
         AddFrames(4);  // f00 f01 f02 f03
-        Window->Child().FModified = false;
+        Internals(Window->Child()).FModified = false;
     }
     FrameList& List() { return Window->Child().IDLB_Bitmaps; }
 };
@@ -668,7 +669,7 @@ TEST_F(ListCommandTest, ReorderCommandsMoveRowsAndRedraw)
                 EXPECT_TRUE(Window->IDLB_Bitmaps->selectionModel()->isRowSelected(i));
             }
         EXPECT_EQ(selected, c.SelectedAfter);
-        EXPECT_TRUE(Window->Child().FModified);
+        EXPECT_TRUE(Window->Child().Modified());
         // The view follows the new order: its first tile is the new row 0.
         const int first = c.Expected[0].mid(1).toInt();
         EXPECT_EQ(Window->Child().Image.Pixel(0, 0), Marked(first, 0, 0));
@@ -678,10 +679,10 @@ TEST_F(ListCommandTest, ReorderCommandsMoveRowsAndRedraw)
 TEST_F(ListCommandTest, SortOnNameIgnoresCaseAndLeavesTheListUnsorted)
 {
     List().Clear();
-    Window->Child().FFrameCount = 0;
+    Internals(Window->Child()).FFrameCount = 0;
     for (const char* name : {"b2", "A1", "a0"}) {
         List().Add(name, TXBitmap::CreateNamed(&Window->Child(), name));
-        ++Window->Child().FFrameCount;
+        ++Internals(Window->Child()).FFrameCount;
     }
     List().SetSelected(0, true);
     Window->IDTB_Sort->click();
@@ -709,13 +710,13 @@ TEST_F(ListCommandTest, FewerThanTwoFramesMoveNothing)
     List().Delete(3);
     List().Delete(2);
     List().Delete(1);
-    Window->Child().FFrameCount = 1;
+    Internals(Window->Child()).FFrameCount = 1;
     for (QToolButton* b : {Window->IDTB_Reverse, Window->IDTB_BackOne, Window->IDTB_ForwardOne}) {
         b->setEnabled(true);  // the core disables them; the commands must cope anyway
         b->click();
     }
     EXPECT_EQ(Rows(), QStringList{"f00"});
-    EXPECT_FALSE(Window->Child().FModified);
+    EXPECT_FALSE(Window->Child().Modified());
 }
 
 TEST_F(ListCommandTest, DeleteAsksOnlyWhenTheSettingSaysSo)
@@ -747,9 +748,9 @@ TEST_F(ListCommandTest, DeleteAsksOnlyWhenTheSettingSaysSo)
         }
         EXPECT_EQ(Rows(), c.Deletes ? (QStringList{"f00", "f02", "f03"}) : (QStringList{"f00", "f01", "f02", "f03"}));
         EXPECT_EQ(ShownRows(), Rows());
-        EXPECT_EQ(Window->Child().FFrameCount, Rows().size());
+        EXPECT_EQ(Window->Child().FrameCount(), Rows().size());
         EXPECT_EQ(Window->IDTB_Delete->isEnabled(), !c.Deletes);
-        EXPECT_EQ(Window->Child().FModified, c.Deletes);
+        EXPECT_EQ(Window->Child().Modified(), c.Deletes);
     }
 }
 
@@ -864,12 +865,12 @@ TEST_F(ListCommandTest, ListViewMirrorsTheFrameListAndKeepsItsScroll)
     Window->resize(300, 120);
     for (int i = 0; i < 40; ++i) {
         List().Add(QString("z%1").arg(i, 2, 10, QChar('0')), TXBitmap::CreateNamed(&Window->Child(), "z"));
-        ++Window->Child().FFrameCount;
+        ++Internals(Window->Child()).FFrameCount;
     }
     QApplication::processEvents();
     EXPECT_EQ(Window->IDLB_Bitmaps->model()->rowCount(), 44);
     EXPECT_EQ(Window->IDLB_Bitmaps->visualRect(Window->IDLB_Bitmaps->model()->index(0, 0)).height(),
-              FrameList::RowHeight);
+              TFrameListView::RowHeight);
 
     QScrollBar* bar = Window->IDLB_Bitmaps->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -929,6 +930,19 @@ TEST_F(ChildWindowTest, FocusAndDestructionAreReportedToTheOwner)
     ASSERT_EQ(Owner.Destroyed.size(), 1u);
     EXPECT_EQ(Owner.Destroyed[0], raw);
     EXPECT_EQ(Owner.Activated.size(), activations);
+}
+
+// Rows are RowHeight pixels high from the first visible row on.
+TEST(FrameListView, HitTestByRow)
+{
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 0), 0);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 14), 0);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 15), 1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 44), 2);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 45), -1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, -1), -1);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 0, 2), 2);
+    EXPECT_EQ(TFrameListView::ItemAtY(3, 15, 2), -1);
 }
 
 }  // namespace

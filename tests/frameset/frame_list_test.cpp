@@ -81,20 +81,6 @@ TEST(FrameList, TakeHandsOverTheFrameDeleteFreesIt)
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(FrameList, HitTestByRow)
-{
-    FrameList list;
-    AddAll(list, {"a", "b", "c"});
-    EXPECT_EQ(list.ItemAtY(0), 0);
-    EXPECT_EQ(list.ItemAtY(14), 0);
-    EXPECT_EQ(list.ItemAtY(15), 1);
-    EXPECT_EQ(list.ItemAtY(44), 2);
-    EXPECT_EQ(list.ItemAtY(45), -1);
-    EXPECT_EQ(list.ItemAtY(-1), -1);
-    EXPECT_EQ(list.ItemAtY(0, 2), 2);
-    EXPECT_EQ(list.ItemAtY(15, 2), -1);
-}
-
 TEST(FrameList, BatchedChangesNotifyOnce)
 {
     FrameList list;

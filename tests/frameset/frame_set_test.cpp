@@ -1,4 +1,5 @@
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/child_test_access.h"
 #include "tests/support/recording_host.h"
 
 #include "frameset/exception.h"
@@ -30,19 +31,19 @@ TEST_F(ChildModel, NewWindowDefaults)
 {
     TChild c(&host, &env, "NONAME1");
     EXPECT_EQ(c.IDLB_Bitmaps.Count(), 0);
-    EXPECT_EQ(c.FFrameCount, 0);
-    EXPECT_EQ(c.FNoInRow, 7);
-    EXPECT_TRUE(c.FUseBorder);
-    EXPECT_EQ(c.FBorder, 0);
-    EXPECT_EQ((TRect{c.FCropX, c.FCropY, c.FCropWidth, c.FCropHeight}), (TRect{0, 0, 1, 1}));
-    EXPECT_EQ(c.FInterval, 25);
-    EXPECT_TRUE(c.FLoop);
-    EXPECT_EQ(c.FViewMode, 0);
-    EXPECT_FALSE(c.FModified);
-    EXPECT_FALSE(c.FHasFileName);
-    EXPECT_EQ(c.FPlaceholder, -1);
-    EXPECT_EQ(c.FTitle, "NONAME1");
-    EXPECT_EQ(c.FFilePath, "NONAME1");
+    EXPECT_EQ(c.FrameCount(), 0);
+    EXPECT_EQ(c.NoInRow(), 7);
+    EXPECT_TRUE(c.UseBorder());
+    EXPECT_EQ(c.Border(), 0);
+    EXPECT_EQ((TRect{c.CropX(), c.CropY(), c.CropWidth(), c.CropHeight()}), (TRect{0, 0, 1, 1}));
+    EXPECT_EQ(c.Interval(), 25);
+    EXPECT_TRUE(c.Loop());
+    EXPECT_EQ(c.ViewMode(), 0);
+    EXPECT_FALSE(c.Modified());
+    EXPECT_FALSE(c.HasFileName());
+    EXPECT_EQ(c.Placeholder(), -1);
+    EXPECT_EQ(c.Title(), "NONAME1");
+    EXPECT_EQ(c.FilePath(), "NONAME1");
     EXPECT_EQ(c.Caption(), "NONAME1");
     EXPECT_FALSE(c.AnimationTimer.Enabled());
     EXPECT_EQ(c.AnimationTimer.Interval(), 25);
@@ -58,9 +59,9 @@ TEST_F(ChildModel, FrameSizeComesFromRowZeroSortedOrNot)
         TChild c(&host, &env, "x");
         c.AddBitmapFiles({b, a});
         EXPECT_EQ(Rows(c), sorted ? QStringList({"a", "b"}) : QStringList({"b", "a"}));
-        EXPECT_EQ(c.FFrameWidth, sorted ? 32 : 16);
-        EXPECT_EQ(c.FFrameCount, 2);
-        EXPECT_TRUE(c.FModified);
+        EXPECT_EQ(c.FrameWidth(), sorted ? 32 : 16);
+        EXPECT_EQ(c.FrameCount(), 2);
+        EXPECT_TRUE(c.Modified());
     }
 }
 
@@ -69,20 +70,20 @@ TEST_F(ChildModel, AddingNeverChangesTheSizeOfANonEmptySetDeletingAllKeepsIt)
     TChild c(&host, &env, "x");
     c.AddBitmapFiles({WriteBmp("s.bmp", 16, 16)});
     c.AddBitmapFiles({WriteBmp("l.bmp", 40, 30)});
-    EXPECT_EQ(c.FFrameWidth, 16);
-    EXPECT_EQ(c.FFrameHeight, 16);
+    EXPECT_EQ(c.FrameWidth(), 16);
+    EXPECT_EQ(c.FrameHeight(), 16);
 
     c.IDLB_Bitmaps.SetSelected(0, true);
     c.IDLB_Bitmaps.SetSelected(1, true);
-    c.FModified = false;
+    Internals(c).FModified = false;
     c.DeleteSelected();
-    EXPECT_EQ(c.FFrameCount, 0);
-    EXPECT_EQ(c.FFrameWidth, 16);
-    EXPECT_FALSE(c.FModified);  // deleting leaves the flag alone
+    EXPECT_EQ(c.FrameCount(), 0);
+    EXPECT_EQ(c.FrameWidth(), 16);
+    EXPECT_FALSE(c.Modified());  // deleting leaves the flag alone
 
     c.AddBitmapFiles({WriteBmp("m.bmp", 24, 20)});
-    EXPECT_EQ(c.FFrameWidth, 24);
-    EXPECT_EQ(c.FFrameHeight, 20);
+    EXPECT_EQ(c.FrameWidth(), 24);
+    EXPECT_EQ(c.FrameHeight(), 20);
 }
 
 TEST_F(ChildModel, AddCallsOutInOrderAndRenders)
@@ -120,17 +121,17 @@ TEST_F(ChildModel, AFailingFileKeepsTheFramesBeforeItAndClosesTheProgress)
         EXPECT_EQ(e.Message(), "Cannot open file " + missing);
     }
     EXPECT_EQ(Rows(c), QStringList({"good"}));
-    EXPECT_EQ(c.FFrameCount, 1);
-    EXPECT_EQ(c.FFrameWidth, 8);
+    EXPECT_EQ(c.FrameCount(), 1);
+    EXPECT_EQ(c.FrameWidth(), 8);
     EXPECT_EQ(host.ProgressOpen, 0);
     EXPECT_EQ(c.Image.Width(), 8);
 
     TChild d(&host, &env, "y");
-    d.FModified = false;
+    Internals(d).FModified = false;
     EXPECT_THROW(d.AddBitmapFiles({junk.fileName()}), Exception);
-    EXPECT_EQ(d.FFrameCount, 0);
+    EXPECT_EQ(d.FrameCount(), 0);
     EXPECT_EQ(d.IDLB_Bitmaps.Count(), 0);
-    EXPECT_FALSE(d.FModified);  // nothing was added
+    EXPECT_FALSE(d.Modified());  // nothing was added
     EXPECT_EQ(host.ProgressOpen, 0);
 }
 
@@ -156,9 +157,9 @@ TEST_F(ChildModel, ABitmapWithoutPixelsIsRefusedOnAdd)
             }
             const bool withGood = files.size() == 2;
             EXPECT_EQ(Rows(child), withGood ? QStringList{"a"} : QStringList{});
-            EXPECT_EQ(child.FFrameCount, withGood ? 1 : 0);
-            EXPECT_EQ(child.FFrameWidth, withGood ? 4 : 0);
-            EXPECT_EQ(child.FFrameHeight, withGood ? 3 : 0);
+            EXPECT_EQ(child.FrameCount(), withGood ? 1 : 0);
+            EXPECT_EQ(child.FrameWidth(), withGood ? 4 : 0);
+            EXPECT_EQ(child.FrameHeight(), withGood ? 3 : 0);
         }
     }
 }
@@ -172,7 +173,7 @@ TEST_F(ChildModel, DeleteSelectedRemovesExactlyTheSelectedRows)
     host.Calls.clear();
     c.DeleteSelected();
     EXPECT_EQ(Rows(c), QStringList({"f01", "f04", "f05"}));
-    EXPECT_EQ(c.FFrameCount, 3);
+    EXPECT_EQ(c.FrameCount(), 3);
     EXPECT_EQ(c.Image.Width(), 12);
     EXPECT_EQ(host.Calls, QStringList({"UpdateMenuItems"}));
 }
@@ -209,12 +210,12 @@ TEST_F(ChildModel, SetFileName)
         env.DisplayFullPath = fullPath;
         for (const auto& k : cases) {
             TChild c(&host, &env, "NONAME1");
-            c.FModified = true;
+            Internals(c).FModified = true;
             c.SetFileName(k.path);
-            EXPECT_EQ(c.FFilePath, k.filePath);
-            EXPECT_EQ(c.FTitle, k.title);
-            EXPECT_TRUE(c.FHasFileName);
-            EXPECT_TRUE(c.FModified);
+            EXPECT_EQ(c.FilePath(), k.filePath);
+            EXPECT_EQ(c.Title(), k.title);
+            EXPECT_TRUE(c.HasFileName());
+            EXPECT_TRUE(c.Modified());
             EXPECT_EQ(c.Caption(), fullPath ? k.filePath : k.title);
         }
     }
@@ -232,11 +233,44 @@ TEST_F(ChildModel, SavingOrExportingDuringADragWritesNoPlaceholder)
             c.SaveToFile(dir.filePath("drag.qrn"));
         else
             c.ExportImage(dir.filePath("drag.bmp"));
-        EXPECT_FALSE(c.FDragging);
+        EXPECT_FALSE(c.Dragging());
         EXPECT_EQ(c.IDLB_Bitmaps.Count(), 3);
         EXPECT_EQ(Rows(c), QStringList({"f00", "f01", "f02"}));
     }
     TChild loaded(&host, &env, "y");
     loaded.LoadFromFile(dir.filePath("drag.qrn"));
     EXPECT_EQ(Rows(loaded), QStringList({"f00", "f01", "f02"}));
+}
+
+// A tool that merges sets moves the frames themselves: they belong to the
+// new set, append (or go to their sorted place), and the old set is empty.
+TEST(FrameSet, TakeFramesMovesTheFramesOfAnotherSet)
+{
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        TEnvironment env;
+        env.AutomaticSort = sorted;
+        TChild to(nullptr, &env, "to");
+        TChild from(nullptr, &env, "from");
+        AddMarkedFrames(from, 2, 5, 4);
+        AddMarkedFrames(to, 1, 0, 0);  // a set with a frame keeps its size, even 0 by 0
+        const TXBitmap* moved = from.IDLB_Bitmaps.Frame(0);
+        from.IDLB_Bitmaps.SetSelected(1, true);
+        to.TakeFrames(from);
+        EXPECT_EQ(from.FrameCount(), 0);
+        EXPECT_EQ(from.IDLB_Bitmaps.Count(), 0);
+        ASSERT_EQ(to.FrameCount(), 3);
+        EXPECT_EQ(to.IDLB_Bitmaps.Count(), 3);
+        EXPECT_EQ(to.FrameWidth(), 0);  // it had a frame: it keeps its size
+        // Both sets start with "f00": the one moved in goes after the one there.
+        EXPECT_EQ(to.IDLB_Bitmaps.Frame(1), moved);
+        EXPECT_EQ(moved->FOwnerChild, &to);
+        EXPECT_EQ(to.IDLB_Bitmaps.SelCount(), 0);
+    }
+    TChild to(nullptr, nullptr, "to");
+    TChild from(nullptr, nullptr, "from");
+    AddMarkedFrames(from, 1, 6, 3);
+    to.TakeFrames(from);
+    EXPECT_EQ(to.FrameWidth(), 6);
+    EXPECT_EQ(to.FrameHeight(), 3);
 }

@@ -5,6 +5,7 @@
 // bytes is intended).
 
 #include "frameset/bitmap.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/frame_set.h"
 #include "frameset/ui/child_window.h"
 
@@ -91,15 +92,15 @@ TEST(GoldenFiles, ScriptedEditsSaveAndExportTheCommittedBytes)
 
     // What the toolbox's Set would write: 4 per row, an explicit crop, a
     // slower animation without loop.
-    child.FNoInRow = 4;
-    child.FUseBorder = false;
-    child.FCropX = 2;
-    child.FCropY = 1;
-    child.FCropWidth = 8;
-    child.FCropHeight = 7;
-    child.FInterval = 80;
-    child.FLoop = false;
-    child.FModified = true;
+    Internals(child).FNoInRow = 4;
+    Internals(child).FUseBorder = false;
+    Internals(child).FCropX = 2;
+    Internals(child).FCropY = 1;
+    Internals(child).FCropWidth = 8;
+    Internals(child).FCropHeight = 7;
+    Internals(child).FInterval = 80;
+    Internals(child).FLoop = false;
+    Internals(child).FModified = true;
     child.RenderView();
 
     child.SaveToFile(dir.filePath("edits.qrn"));

@@ -1,4 +1,5 @@
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/child_test_access.h"
 #include "image_fixtures.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/thrown_message.h"
@@ -54,7 +55,7 @@ TEST_F(ImageFiles, PngNamedBmpLoadsByItsContentAndKeepsItsAlpha)
     Child.AddBitmapFiles({Write("walk.bmp", EncodePng(sprite, kPngWriteLevel))});
     ASSERT_EQ(Rows(), QStringList{"walk"});
     EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(0)), sprite);
-    EXPECT_EQ(Child.FFrameWidth, 12);
+    EXPECT_EQ(Child.FrameWidth(), 12);
 }
 
 TEST_F(ImageFiles, AnimatedFileGivesOneNumberedFramePerPicture)
@@ -66,7 +67,7 @@ TEST_F(ImageFiles, AnimatedFileGivesOneNumberedFramePerPicture)
     const QString still = Write("stand.png", EncodePng(Sprite(6, 5, 9), 1));
     Child.AddBitmapFiles({still, gif});
     EXPECT_EQ(Rows(), (QStringList{"stand", "run-000", "run-001", "run-002"}));
-    EXPECT_EQ(Child.FFrameCount, 4);
+    EXPECT_EQ(Child.FrameCount(), 4);
     EXPECT_EQ(Host.Calls.count("ProgressStep"), 2);  // one step per file
 }
 
@@ -88,10 +89,10 @@ TEST_F(ImageFiles, BadFileOfEachFormatAddsNothingOfItAndKeepsEarlierFrames)
         EXPECT_EQ(ThrownMessage([&] { Child.AddBitmapFiles({other, path}); }),
                   QString("%1 is not a valid %2 image").arg(path, format));
         // The file before the bad one stays; nothing of the bad one came.
-        ASSERT_EQ(Rows().size(), Child.FFrameCount);
+        ASSERT_EQ(Rows().size(), Child.FrameCount());
         EXPECT_EQ(Rows().last(), "other") << format;
         Child.IDLB_Bitmaps.Delete(Child.IDLB_Bitmaps.Count() - 1);
-        --Child.FFrameCount;
+        --Internals(Child).FFrameCount;
         EXPECT_EQ(Rows(), QStringList{"good"}) << format;
     }
 }
@@ -101,7 +102,7 @@ TEST_F(ImageFiles, ImportTakesAnyFormatAndTheFirstPictureOfAnAnimation)
     TImageSequence animation;
     animation.Frames = {TImageFrame{Sprite(10, 6, 1), 10}, TImageFrame{Sprite(10, 6, 2), 10}};
     const QString webp = Write("sheet.webp", FormatForExtension(".webp")->Write(animation));
-    Child.FImportPending = true;
+    Internals(Child).FImportPending = true;
     const TImageSequence read = ReadImageFile(webp);
     ASSERT_EQ(read.Frames.size(), 2u);
     EXPECT_EQ(read.Frames[0].Image, animation.Frames[0].Image);
@@ -111,7 +112,7 @@ TEST_F(ImageFiles, PngExportHoldsTheCroppedViewWithItsAlpha)
 {
     const Bitmap a = Sprite(8, 6, 1), b = Sprite(8, 6, 2);
     Child.AddBitmapFiles({Write("a.png", EncodePng(a, 1)), Write("b.png", EncodePng(b, 1))});
-    Child.FBorder = 1;
+    Internals(Child).FBorder = 1;
     const QString path = Dir.filePath("out.png");
     Child.ExportImage(path);
     const Bytes file = ReadFileBytes(path);
@@ -121,7 +122,7 @@ TEST_F(ImageFiles, PngExportHoldsTheCroppedViewWithItsAlpha)
     expected.CopyRect(TRect{0, 0, 6, 4}, a, TRect{1, 1, 7, 5});
     expected.CopyRect(TRect{6, 0, 12, 4}, b, TRect{1, 1, 7, 5});
     EXPECT_EQ(ReadImageFile(path).Frames.at(0).Image, expected);
-    EXPECT_EQ(Child.FViewMode, 0);  // the window shows its own mode again
+    EXPECT_EQ(Child.ViewMode(), 0);  // the window shows its own mode again
 
     // ".bmp" keeps writing BMP.
     Child.ExportImage(Dir.filePath("out.bmp"));
@@ -163,15 +164,15 @@ TEST_P(AnimationExport, WritesOneLapReadBackFrameByFrame)
         static_cast<Bitmap&>(*x) = frame;
         Child.IDLB_Bitmaps.Add(name, std::move(x));
     }
-    Child.FFrameCount = 4;
-    Child.FFrameWidth = 10;
-    Child.FFrameHeight = 8;
+    Internals(Child).FFrameCount = 4;
+    Internals(Child).FFrameWidth = 10;
+    Internals(Child).FFrameHeight = 8;
     Child.IDLB_Bitmaps.SetSelected(1, true);
     Env.AnimateFullSequence = c.FullSequence;
-    Child.FViewMode = c.ViewMode;
-    Child.FBorder = 2;
-    Child.FLoop = c.Loop;
-    Child.FInterval = c.Interval;
+    Internals(Child).FViewMode = c.ViewMode;
+    Internals(Child).FBorder = 2;
+    Internals(Child).FLoop = c.Loop;
+    Internals(Child).FInterval = c.Interval;
 
     const QString path = Dir.filePath(QString("anim") + c.Extension);
     Child.ExportAnimation(path);

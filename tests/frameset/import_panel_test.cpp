@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(ImportPanelTest, OpenDialogAsksForOneExistingBitmapInTheImportFolder)
     EXPECT_TRUE(Window->RightPanel->isHidden());
     EXPECT_EQ(Owner.ImportDir, Dir.path() + "/");
     EXPECT_EQ(Window->windowTitle(), "walk");
-    EXPECT_TRUE(Window->Child().FImportPending);
+    EXPECT_TRUE(Window->Child().ImportPending());
     EXPECT_EQ(Panel->IDED_NoInRow->text(), "8");
     EXPECT_EQ(Panel->IDED_NoOfRows->text(), "3");
     EXPECT_EQ(Panel->IDED_X->text(), "0");
@@ -183,15 +184,15 @@ TEST_F(ImportPanelTest, EnterAndLeavingCheckTheFieldAndRedrawTheGrid)
     ImportWalk();
     TChild& c = Window->Child();
     Type(Panel->IDED_Width, "96");
-    EXPECT_EQ(c.FImportWidth, 96);
+    EXPECT_EQ(c.ImportWidth(), 96);
     Type(Panel->IDED_X, "300");
     EXPECT_EQ(Panel->IDED_X->text(), "160");
-    EXPECT_EQ(c.FImportX, 160);
+    EXPECT_EQ(c.ImportX(), 160);
 
     Panel->IDED_NoInRow->setText("-2");
     Leave(Panel->IDED_NoInRow);
     EXPECT_EQ(Panel->IDED_NoInRow->text(), "1");
-    EXPECT_EQ(c.FImportNoInRow, 1);
+    EXPECT_EQ(c.ImportNoInRow(), 1);
 
     // Another window taking the focus is no leaving of the field.
     Panel->IDED_Y->setText("-7");
@@ -203,7 +204,7 @@ TEST_F(ImportPanelTest, EnterAndLeavingCheckTheFieldAndRedrawTheGrid)
     Panel->IDED_Y->setText("up");
     EXPECT_EQ(ThrownMessage([&] { Panel->FieldExit(TImportField::Y); }), "'up' is not a valid integer value");
     EXPECT_EQ(Panel->IDED_Y->text(), "up");
-    EXPECT_EQ(c.FImportY, 0);
+    EXPECT_EQ(c.ImportY(), 0);
 }
 
 TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
@@ -217,7 +218,7 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
 
     ClickUp(Panel->IDSB_Width);
     EXPECT_EQ(Panel->IDED_Width->text(), "104");
-    EXPECT_EQ(c.FImportWidth, 104);
+    EXPECT_EQ(c.ImportWidth(), 104);
     ClickDown(Panel->IDSB_Width);
     ClickDown(Panel->IDSB_Width);
     EXPECT_EQ(Panel->IDED_Width->text(), "88");
@@ -231,9 +232,9 @@ TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
     x->RepeatTimerTimer();
     EXPECT_EQ(x->RepeatTimer().interval(), 100);
     x->RepeatTimerTimer();
-    EXPECT_EQ(c.FImportX, 2);
+    EXPECT_EQ(c.ImportX(), 2);
     Mouse(x, QEvent::MouseButtonRelease, QPoint(7, 3));
-    EXPECT_EQ(c.FImportX, 3);
+    EXPECT_EQ(c.ImportX(), 3);
     EXPECT_FALSE(x->RepeatTimer().isActive());
 
     // A click that fails shows the error box and ends the press: no repeat
@@ -262,17 +263,38 @@ TEST_F(ImportPanelTest, OkWithAFrameCountCutsAndShowsTheFrameList)
     Owner.Calls.clear();
     Panel->IDED_ImportOK->click();
     TChild& c = Window->Child();
-    EXPECT_FALSE(c.FImportPending);
-    EXPECT_TRUE(c.FModified);
-    EXPECT_EQ(c.FFrameCount, 10);
+    EXPECT_FALSE(c.ImportPending());
+    EXPECT_TRUE(c.Modified());
+    EXPECT_EQ(c.FrameCount(), 10);
     EXPECT_EQ(c.IDLB_Bitmaps.Text(9), "walk-009");
-    EXPECT_EQ(Owner.Calls, QStringList({"UpdateMenuItems", "Apply"}));
+    // The OK's step on the undo stack refreshes the menus once more.
+    EXPECT_EQ(Owner.Calls, QStringList({"UpdateMenuItems", "Apply", "UpdateMenuItems"}));
     EXPECT_FALSE(Window->RightPanel->isHidden());
     EXPECT_TRUE(Panel->isHidden());
 
     // Checking the box again disables the count.
     Panel->IDCH_ImportLetQuarnCalculate->click();
     EXPECT_FALSE(Panel->IDED_ImportNoOfFrames->isEnabled());
+}
+
+// An undo of OK brings the panel back over the waiting picture; a redo
+// shows the frame list again.
+TEST_F(ImportPanelTest, UndoOfOkShowsThePanelAgain)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ImportWalk();
+    Panel->IDED_ImportOK->click();
+    TChild& c = Window->Child();
+    ASSERT_EQ(c.FrameCount(), 24);
+    c.UndoStack()->undo();
+    EXPECT_TRUE(c.ImportPending());
+    EXPECT_FALSE(Panel->isHidden());
+    EXPECT_TRUE(Window->RightPanel->isHidden());
+    c.UndoStack()->redo();
+    EXPECT_FALSE(c.ImportPending());
+    EXPECT_TRUE(Panel->isHidden());
+    EXPECT_FALSE(Window->RightPanel->isHidden());
+    EXPECT_EQ(c.FrameCount(), 24);
 }
 
 TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
@@ -291,8 +313,8 @@ TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
     window->ShowImportDialog();
     EXPECT_EQ(ThrownMessage([&] { window->ImportPanelWidget()->IDED_ImportOKClick(); }),
               "'x' is not a valid integer value");
-    EXPECT_FALSE(window->Child().FImportPending);
-    EXPECT_EQ(window->Child().FFrameCount, 24);
+    EXPECT_FALSE(window->Child().ImportPending());
+    EXPECT_EQ(window->Child().FrameCount(), 24);
     EXPECT_FALSE(window->RightPanel->isHidden());
     EXPECT_TRUE(window->ImportPanelWidget()->isHidden());
     // The view shows the frames, not the bitmap being imported.
@@ -331,7 +353,7 @@ TEST_F(ImportPanelTest, ALoadErrorLeavesThePanelShownAndCancelCloses)
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(Window->RightPanel->isHidden());
-    EXPECT_TRUE(Window->Child().FImportPending);
+    EXPECT_TRUE(Window->Child().ImportPending());
     // Enter in a field and leaving it bring no message about its values.
     for (QLineEdit* edit : {panel->IDED_NoInRow, panel->IDED_Width, panel->IDED_Height}) {
         EXPECT_EQ(ThrownMessage([&] { Type(edit, edit->text()); }), "<nothing thrown>");

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,8 +71,8 @@ protected:
     };
     Stored Values() const
     {
-        return {Child.FImportX, Child.FImportY, Child.FImportWidth, Child.FImportHeight, Child.FImportNoInRow,
-                Child.FImportNoOfRows};
+        return {Child.ImportX(), Child.ImportY(), Child.ImportWidth(), Child.ImportHeight(), Child.ImportNoInRow(),
+                Child.ImportNoOfRows()};
     }
 
     QTemporaryDir Dir;
@@ -86,26 +87,26 @@ TEST_F(ImportTest, DefaultsOn256By96GiveAGridOf8By3AndOkCuts24NamedFrames)
     ASSERT_TRUE(Dir.isValid());
     const Bitmap original = Begin("walk.bmp", 256, 96);
 
-    EXPECT_TRUE(Child.FImportPending);
-    EXPECT_EQ(Child.FTitle, "walk");
-    EXPECT_EQ(Child.FFilePath, Dir.filePath("walk.qrn"));
-    EXPECT_TRUE(Child.FHasFileName);
-    EXPECT_FALSE(Child.FModified);
+    EXPECT_TRUE(Child.ImportPending());
+    EXPECT_EQ(Child.Title(), "walk");
+    EXPECT_EQ(Child.FilePath(), Dir.filePath("walk.qrn"));
+    EXPECT_TRUE(Child.HasFileName());
+    EXPECT_FALSE(Child.Modified());
     EXPECT_EQ(Import.Fields.Width, "256");
     EXPECT_EQ(Import.Fields.Height, "96");
     EXPECT_EQ(Values(), (Stored{0, 0, 256, 96, 8, 3}));
-    EXPECT_TRUE(Child.FOutlinesShown);
+    EXPECT_TRUE(Child.OutlinesShown());
     EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 32, 32, 8, 3));
 
     Host.Calls.clear();
     Import.Confirm();
-    EXPECT_FALSE(Child.FImportPending);
-    EXPECT_TRUE(Child.FModified);
-    EXPECT_EQ(Child.FFrameCount, 24);
-    EXPECT_EQ(Child.FFrameWidth, 32);
-    EXPECT_EQ(Child.FFrameHeight, 32);
-    EXPECT_EQ(Child.FRowCount, 3);
-    EXPECT_EQ(Child.FNoInRow, 8);
+    EXPECT_FALSE(Child.ImportPending());
+    EXPECT_TRUE(Child.Modified());
+    EXPECT_EQ(Child.FrameCount(), 24);
+    EXPECT_EQ(Child.FrameWidth(), 32);
+    EXPECT_EQ(Child.FrameHeight(), 32);
+    EXPECT_EQ(Child.RowCount(), 3);
+    EXPECT_EQ(Child.NoInRow(), 8);
     ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 24);
     for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE(i);
@@ -165,8 +166,8 @@ TEST_F(ImportTest, SpinStepsMoveFromTheStoredValuesWithinTheImage)
         import.ApplyImportValues();
 
         EXPECT_EQ(import.Spin(c.Spin, c.Up), c.Taken);
-        EXPECT_EQ((Stored{child.FImportX, child.FImportY, child.FImportWidth, child.FImportHeight,
-                          child.FImportNoInRow, child.FImportNoOfRows}),
+        EXPECT_EQ((Stored{child.ImportX(), child.ImportY(), child.ImportWidth(), child.ImportHeight(),
+                          child.ImportNoInRow(), child.ImportNoOfRows()}),
                   c.After);
         EXPECT_EQ(import.Fields.Width, QString::number(c.After.Width));
         EXPECT_EQ(import.Fields.X, QString::number(c.After.X));
@@ -256,7 +257,7 @@ TEST_F(ImportTest, OkWithTenFramesTakesTheFirstRowAndTwoOfTheSecond)
     Import.Fields.LetQuarnCalculate = false;
     Import.Fields.NoOfFrames = "10";
     Import.Confirm();
-    ASSERT_EQ(Child.FFrameCount, 10);
+    ASSERT_EQ(Child.FrameCount(), 10);
     ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 10);
     EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(7)), Tile(original, 224, 0, 32, 32));
     EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(8)), Tile(original, 0, 32, 32, 32));
@@ -286,10 +287,10 @@ TEST_F(ImportTest, OkWithoutLetQuarnCalculateCutsTheTypedCount)
         import.Fields.LetQuarnCalculate = false;
         import.Fields.NoOfFrames = c.Typed;
         import.Confirm();
-        EXPECT_EQ(child.FFrameCount, c.Frames);
+        EXPECT_EQ(child.FrameCount(), c.Frames);
         EXPECT_EQ(child.IDLB_Bitmaps.Count(), c.Frames);
-        EXPECT_FALSE(child.FImportPending);
-        EXPECT_TRUE(child.FModified);
+        EXPECT_FALSE(child.ImportPending());
+        EXPECT_TRUE(child.Modified());
     }
 }
 
@@ -305,10 +306,10 @@ TEST_F(ImportTest, OkNeverCutsMoreFramesThanTheRegionHolds)
     Import.Fields.NoOfRows = "2";
     Import.ApplyImportValues();
     Import.Confirm();
-    EXPECT_EQ(Child.FFrameCount, 4);
+    EXPECT_EQ(Child.FrameCount(), 4);
     EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 4);
-    EXPECT_EQ(Child.FFrameWidth, 128);
-    EXPECT_EQ(Child.FFrameHeight, 48);
+    EXPECT_EQ(Child.FrameWidth(), 128);
+    EXPECT_EQ(Child.FrameHeight(), 48);
 }
 
 TEST_F(ImportTest, NamesKeepThreeDigitsSoTheThousandthRepeatsTheFirst)
@@ -351,11 +352,11 @@ TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
     Import.Fields.LetQuarnCalculate = false;
     Import.Fields.NoOfFrames = "ten";
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "'ten' is not a valid integer value");
-    EXPECT_TRUE(Child.FImportPending);
-    EXPECT_EQ(Child.FFrameCount, 0);
+    EXPECT_TRUE(Child.ImportPending());
+    EXPECT_EQ(Child.FrameCount(), 0);
     EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
     EXPECT_EQ(Child.Image, shown);
-    EXPECT_FALSE(Child.FModified);
+    EXPECT_FALSE(Child.Modified());
 }
 
 TEST_F(ImportTest, TilesOfNoSizeAreRefused)
@@ -365,9 +366,9 @@ TEST_F(ImportTest, TilesOfNoSizeAreRefused)
     EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("tiny.bmp")); }),
               "Width 5 is too small for 8 tiles in a row");
     // The bitmap waits, without a grid, and OK has nothing to cut with.
-    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_TRUE(Child.ImportPending());
     EXPECT_EQ(Child.Image, original);
-    EXPECT_FALSE(Child.FOutlinesShown);
+    EXPECT_FALSE(Child.OutlinesShown());
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "There are no valid tiling values to import with");
     EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
 
@@ -377,8 +378,8 @@ TEST_F(ImportTest, TilesOfNoSizeAreRefused)
     Import.ApplyImportValues();
     EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 1, 1, 5, 2));
     Import.Confirm();
-    EXPECT_EQ(Child.FFrameCount, 10);
-    EXPECT_EQ(Child.FFrameWidth, 1);
+    EXPECT_EQ(Child.FrameCount(), 10);
+    EXPECT_EQ(Child.FrameWidth(), 1);
 }
 
 TEST_F(ImportTest, SpinWithAnUncheckedCountBelowOneReadsItAsOne)
@@ -409,7 +410,7 @@ TEST_F(ImportTest, HugeTypedValuesNeitherHangNorLeaveOutlines)
     Import.ApplyImportValues();
     const Bitmap shown = Child.Image;
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }).contains("too large"), true);
-    EXPECT_TRUE(Child.FImportPending);
+    EXPECT_TRUE(Child.ImportPending());
     EXPECT_EQ(Child.Image, shown);
 
     Import.Fields = TImportFields();
@@ -452,9 +453,9 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
         TChild child(&Host, &Env, "NONAME1");
         TImport import(child);
         EXPECT_EQ(ThrownMessage([&] { import.BeginImport(Dir.filePath(name)); }), "Bitmap image is not valid");
-        EXPECT_TRUE(child.FImportPending);
-        EXPECT_EQ(child.FTitle, QString(name).chopped(4));
-        EXPECT_FALSE(child.FModified);
+        EXPECT_TRUE(child.ImportPending());
+        EXPECT_EQ(child.Title(), QString(name).chopped(4));
+        EXPECT_FALSE(child.Modified());
         EXPECT_FALSE(import.Loaded());
         EXPECT_EQ(child.Image, Bitmap(1, 1));
 
@@ -479,12 +480,60 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
         for (const auto& [what, act] : acts)
             EXPECT_EQ(ThrownMessage(act), "There is no bitmap to import") << what;
         EXPECT_EQ(child.IDLB_Bitmaps.Count(), 0);
-        EXPECT_TRUE(child.FImportPending);
+        EXPECT_TRUE(child.ImportPending());
         EXPECT_EQ(child.Image, Bitmap(1, 1));
     }
 
     EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("missing.bmp")); }),
               "Cannot open file " + Dir.filePath("missing.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// OK is one undo step: undone, the picture waits again with its grid and no
+// frame is left; redone, the same frames come back.
+TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
+{
+    ASSERT_TRUE(Dir.isValid());
+    Begin("walk.bmp", 64, 32);
+    const std::vector<uint32_t> withGrid = Child.Image.Pixels();
+    Import.Fields.NoInRow = "4";
+    Import.Fields.NoOfRows = "2";
+    Import.ApplyImportValues();
+    const std::vector<uint32_t> shown = Child.Image.Pixels();
+    ASSERT_NE(shown, withGrid);
+    Import.Confirm();
+    ASSERT_EQ(Child.FrameCount(), 8);
+    const std::vector<const TXBitmap*> frames = Child.FrameOrder();
+    ASSERT_EQ(Child.UndoStack()->count(), 1);
+    EXPECT_EQ(Child.UndoStack()->undoText(), "Import");
+
+    Child.UndoStack()->undo();
+    EXPECT_TRUE(Child.ImportPending());
+    EXPECT_FALSE(Child.Modified());
+    EXPECT_EQ(Child.FrameCount(), 0);
+    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(Child.FrameWidth(), 0);
+    EXPECT_EQ(Child.NoInRow(), 7);
+    EXPECT_EQ(Child.Image.Pixels(), shown);
+    EXPECT_EQ(Child.Image.Width(), 64);
+
+    Child.UndoStack()->redo();
+    EXPECT_FALSE(Child.ImportPending());
+    EXPECT_TRUE(Child.Modified());
+    EXPECT_EQ(Child.FrameOrder(), frames);
+    EXPECT_EQ(Child.FrameWidth(), 16);
+    EXPECT_EQ(Child.FrameHeight(), 15);  // the height was rounded to 30 for 3 rows
+    EXPECT_EQ(Child.IDLB_Bitmaps.Text(7), "walk-007");
+    EXPECT_FALSE(Child.TakeCommandError());
+
+    // And OK again after the undo cuts afresh.
+    Child.UndoStack()->undo();
+    Import.Confirm();
+    EXPECT_EQ(Child.FrameCount(), 8);
+    EXPECT_EQ(Child.UndoStack()->count(), 1);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct RowState {
     bool operator==(const RowState&) const = default;
 };
 
-std::vector<RowState> State(const FrameList& list)
+std::vector<RowState> Internals(const FrameList& list)
 {
     std::vector<RowState> rows;
     for (int i = 0; i < list.Count(); ++i)
@@ -115,7 +115,7 @@ const std::vector<Command>& Commands()
         {"delete selected",
          [](FrameList& l, uint32_t) {
              // The selected rows come back in list order with their old index.
-             const std::vector<RowState> before = State(l);
+             const std::vector<RowState> before = Internals(l);
              std::vector<FrameList::TakenRow> taken = l.RemoveSelected();
              size_t next = 0;
              for (size_t i = 0; i < before.size(); ++i) {
@@ -201,7 +201,7 @@ TEST(WholeListCommands, SameAsOneRowAtATime)
                 QObject::connect(&fast.Notifier(), &TChangeNotifier::Changed, [&] { ++fastNotes; });
                 command.Fast(fast, seed);
                 command.OneAtATime(slow, seed);
-                ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));
+                ASSERT_EQ(Internals(fast), Internals(slow)) << "fast: " << Show(Internals(fast)) << "\nslow: " << Show(Internals(slow));
                 EXPECT_EQ(fast.Sorted(), slow.Sorted());
                 // One notice per command at most: the view updates once.
                 EXPECT_LE(fastNotes, 1);
@@ -226,7 +226,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
             slow.RotateBack(int(seed % 3));
             add.Fast(fast, seed + 7);
             add.OneAtATime(slow, seed + 7);
-            ASSERT_EQ(State(fast), State(slow)) << "fast: " << Show(State(fast)) << "\nslow: " << Show(State(slow));
+            ASSERT_EQ(Internals(fast), Internals(slow)) << "fast: " << Show(Internals(fast)) << "\nslow: " << Show(Internals(slow));
         }
     // Long enough that the row numbers fill many blocks and split them.
     const SetSpec big{"big", 1500, 30, true};
@@ -245,7 +245,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
     fast.AddRows(texts, frames);
     for (size_t i = 0; i < slowTexts.size(); ++i)
         slow.Add(slowTexts[i], std::move(slowFrames[i]));
-    EXPECT_EQ(State(fast), State(slow));
+    EXPECT_EQ(Internals(fast), Internals(slow));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // moving the selected frames with the right mouse button.
 
 #include "frameset/ui/child_window.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/exception.h"
 #include "frameset/ui/fonts.h"
 #include "frameset/ui/frame_list_view.h"
@@ -72,8 +73,8 @@ protected:
     void SetRows(const QString& picture)
     {
         List().Clear();
-        Child().FFrameCount = 0;
-        Child().FFrameWidth = Child().FFrameHeight = 8;
+        Internals(Child()).FFrameCount = 0;
+        Internals(Child()).FFrameWidth = Internals(Child()).FFrameHeight = 8;
         const QStringList names = picture.split(' ', Qt::SkipEmptyParts);
         for (int i = 0; i < names.size(); ++i) {
             QString name = names[i];
@@ -81,11 +82,11 @@ protected:
             name.remove('*');
             List().Add(name, MarkedFrame(Child(), i, 8, 8));
             List().SetSelected(i, selected);
-            ++Child().FFrameCount;
+            ++Internals(Child()).FFrameCount;
         }
         Child().UpdateButtons();
         Child().RenderView();
-        Child().FModified = false;
+        Internals(Child()).FModified = false;
     }
 
     // The list as a picture: '_' for the placeholder row.
@@ -195,7 +196,7 @@ TEST_F(ListCommandsTest, StepsRotateByTheCountModuloTheFrameCount)
         EXPECT_TRUE(Redrawn());
         EXPECT_TRUE(ButtonsRefreshed());
         const bool moved = Order(c.Expected) != "P Q R S";
-        EXPECT_EQ(Child().FModified, moved);
+        EXPECT_EQ(Child().Modified(), moved);
         EXPECT_EQ(Owner.MenuUpdates > menuUpdates, moved);
     }
 }
@@ -223,7 +224,7 @@ TEST_F(ListCommandsTest, CancelChangesNothing)
         else
             Window->IDTB_ForwardXClick();
         EXPECT_EQ(State(), "P Q* R S");
-        EXPECT_FALSE(Child().FModified);
+        EXPECT_FALSE(Child().Modified());
         EXPECT_FALSE(Redrawn());
     }
     EXPECT_EQ(Asked.size(), 2u);
@@ -248,7 +249,7 @@ TEST_F(ListCommandsTest, ACountThatIsNoNumberEndsTheCommandWithTheConversionErro
                 EXPECT_EQ(e.Message(), QString("'%1' is not a valid integer value").arg(typed));
             }
             EXPECT_EQ(State(), "P Q* R S");
-            EXPECT_FALSE(Child().FModified);
+            EXPECT_FALSE(Child().Modified());
             // Neither the redraw nor the button refresh ran.
             EXPECT_FALSE(Redrawn());
             EXPECT_FALSE(ButtonsRefreshed());
@@ -268,7 +269,7 @@ TEST_F(ListCommandsTest, FewerThanTwoFrames)
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(State(), "P*");
     EXPECT_TRUE(Redrawn());
-    EXPECT_FALSE(Child().FModified);
+    EXPECT_FALSE(Child().Modified());
 
     // An empty set: no division by zero, but the count is still read.
     SetRows("");
@@ -367,26 +368,26 @@ TEST_F(ListCommandsTest, DragMovesTheSelectionBeforeTheRowUnderThePointer)
         SCOPED_TRACE(testing::Message() << c.Start << " -> " << c.End);
         SetRows(c.Start);
         Window->IDLB_BitmapsMouseDown(Qt::RightButton, c.Press);
-        EXPECT_TRUE(Child().FDragging);
+        EXPECT_TRUE(Child().Dragging());
         EXPECT_TRUE(DragCursor());
         for (int row : c.Moves)
             Window->IDLB_BitmapsMouseMove(Qt::RightButton, row);
         EXPECT_EQ(State(), c.During);
-        EXPECT_EQ(Child().FPlaceholder, int(QString(c.During).split(' ').indexOf("_")));
+        EXPECT_EQ(Child().Placeholder(), int(QString(c.During).split(' ').indexOf("_")));
         EXPECT_EQ(ShownRows().size(), List().Count());
         EXPECT_TRUE(ButtonsRefreshed());
 
         MakeStale();
         Window->IDLB_BitmapsMouseUp(Qt::RightButton, c.Release);
         EXPECT_EQ(State(), c.End);
-        EXPECT_EQ(Child().FPlaceholder, -1);
-        EXPECT_FALSE(Child().FDragging);
+        EXPECT_EQ(Child().Placeholder(), -1);
+        EXPECT_FALSE(Child().Dragging());
         EXPECT_FALSE(DragCursor());
-        EXPECT_EQ(Child().FFrameCount, List().Count());
+        EXPECT_EQ(Child().FrameCount(), List().Count());
         EXPECT_EQ(ShownRows(), Rows());
         EXPECT_TRUE(Redrawn());
         EXPECT_TRUE(ButtonsRefreshed());
-        EXPECT_EQ(Child().FModified, Order(c.End) != Order(c.Start));
+        EXPECT_EQ(Child().Modified(), Order(c.End) != Order(c.Start));
     }
 }
 
@@ -406,12 +407,12 @@ TEST_F(ListCommandsTest, OnlyTheRightButtonOnARowStartsADragAndNotWhileAnimating
         SetRows("P* Q R S");
         Child().SetAnimating(c.Animating);
         Window->IDLB_BitmapsMouseDown(c.Button, c.Row);
-        EXPECT_FALSE(Child().FDragging);
+        EXPECT_FALSE(Child().Dragging());
         EXPECT_FALSE(DragCursor());
         Window->IDLB_BitmapsMouseMove(Qt::RightButton, 2);
         Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3);
         EXPECT_EQ(State(), "P* Q R S");
-        EXPECT_FALSE(Child().FModified);
+        EXPECT_FALSE(Child().Modified());
         Child().SetAnimating(false);
     }
 }
@@ -426,7 +427,7 @@ TEST_F(ListCommandsTest, OnlyTheRightButtonDrivesAStartedDrag)
     Window->IDLB_BitmapsMouseMove(Qt::RightButton | Qt::LeftButton, 2);
     EXPECT_EQ(State(), "P Q* _ R S");
     Window->IDLB_BitmapsMouseUp(Qt::LeftButton, 3);
-    EXPECT_TRUE(Child().FDragging);
+    EXPECT_TRUE(Child().Dragging());
     EXPECT_EQ(State(), "P Q* _ R S");
     Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3);
     EXPECT_EQ(State(), "P R Q* S");
@@ -449,7 +450,7 @@ TEST_F(ListCommandsTest, ThePlaceholderNeverStaysBehind)
     ASSERT_EQ(State(), "P Q* _ R S");
     Window->hide();
     EXPECT_EQ(State(), "P Q* R S");
-    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(Child().Dragging());
     EXPECT_FALSE(DragCursor());
     Window->show();
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, r);
@@ -462,7 +463,7 @@ TEST_F(ListCommandsTest, ThePlaceholderNeverStaysBehind)
     ASSERT_EQ(State(), "P Q* _ R S");
     Window->IDLB_BitmapsMouseDown(Qt::RightButton, 3);
     EXPECT_EQ(State(), "P Q* R S");
-    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(Child().Dragging());
 
     // Rows deleted under the drag: the placeholder is found by having no
     // frame, never a frame deleted in its place.
@@ -470,14 +471,14 @@ TEST_F(ListCommandsTest, ThePlaceholderNeverStaysBehind)
     Window->IDLB_BitmapsMouseMove(Qt::RightButton, 2);
     ASSERT_EQ(State(), "P Q* _ R S");
     List().Delete(0);
-    --Child().FFrameCount;
+    --Internals(Child()).FFrameCount;
     Window->IDLB_BitmapsMouseMove(Qt::RightButton, 3);
     EXPECT_EQ(State(), "Q* R _ S");
     List().Delete(0);
-    --Child().FFrameCount;
+    --Internals(Child()).FFrameCount;
     Window->IDLB_BitmapsMouseUp(Qt::RightButton, 0);
     EXPECT_EQ(State(), "R S");
-    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(Child().Dragging());
 }
 
 TEST_F(ListCommandsTest, ClosingTheWindowInTheMiddleOfADragIsSafe)
@@ -487,7 +488,7 @@ TEST_F(ListCommandsTest, ClosingTheWindowInTheMiddleOfADragIsSafe)
     TFrameListView* view = Window->IDLB_Bitmaps;
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
                       view->visualRect(view->model()->index(1, 0)).center());
-    ASSERT_TRUE(Child().FDragging);
+    ASSERT_TRUE(Child().Dragging());
     delete Window.data();
     EXPECT_TRUE(Window.isNull());
 }
@@ -498,11 +499,11 @@ TEST_F(ListCommandsTest, AFailingRedrawAfterTheDropStillEndsTheDrag)
     Window->IDLB_BitmapsMouseDown(Qt::RightButton, 1);
     Window->IDLB_BitmapsMouseMove(Qt::RightButton, 3);
     // A view far too large to build: the redraw fails.
-    Child().FFrameWidth = Child().FFrameHeight = 1 << 15;
+    Internals(Child()).FFrameWidth = Internals(Child()).FFrameHeight = 1 << 15;
     EXPECT_THROW(Window->IDLB_BitmapsMouseUp(Qt::RightButton, 3), Exception);
     EXPECT_EQ(State(), "P R Q* S");
-    EXPECT_EQ(Child().FPlaceholder, -1);
-    EXPECT_FALSE(Child().FDragging);
+    EXPECT_EQ(Child().Placeholder(), -1);
+    EXPECT_FALSE(Child().Dragging());
     EXPECT_FALSE(DragCursor());
 }
 
@@ -555,16 +556,16 @@ TEST_F(ListCommandsTest, DragWithTheMouseInTheList)
     EXPECT_EQ(State(), "P* R Q S");
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, below);
     EXPECT_EQ(State(), "R Q S P*");
-    EXPECT_TRUE(Child().FModified);
+    EXPECT_TRUE(Child().Modified());
 
     // The second press of a quick double click starts a drag too.
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at(1)), viewport->mapToGlobal(QPointF(at(1))),
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &twice);
-    EXPECT_TRUE(Child().FDragging);
+    EXPECT_TRUE(Child().Dragging());
     EXPECT_EQ(State(), "R Q* S P");
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at(1));
-    EXPECT_FALSE(Child().FDragging);
+    EXPECT_FALSE(Child().Dragging());
     EXPECT_EQ(State(), "R Q* S P");
 }
 
@@ -575,12 +576,12 @@ TEST(ListDragCore, EveryTakenRowComesBackSelected)
     const int n = 70000;
     for (int i = 0; i < n; ++i)
         child.IDLB_Bitmaps.Add(QString("r%1").arg(i), TXBitmap::CreateNamed(&child, "r"));
-    child.FFrameCount = n;
+    Internals(child).FFrameCount = n;
     for (int i = 1; i < n; ++i)
         child.IDLB_Bitmaps.SetSelected(i, true);
     ASSERT_TRUE(child.DragPress(1));
     child.DragMove(0);
-    EXPECT_EQ(child.FPlaceholder, 0);
+    EXPECT_EQ(child.Placeholder(), 0);
     child.DragDrop(0);
     const FrameList& list = child.IDLB_Bitmaps;
     ASSERT_EQ(list.Count(), n);
@@ -589,7 +590,7 @@ TEST(ListDragCore, EveryTakenRowComesBackSelected)
     EXPECT_EQ(list.Text(n - 1), "r0");
     EXPECT_EQ(list.SelCount(), n - 1);
     EXPECT_FALSE(list.Selected(n - 1));
-    EXPECT_EQ(child.FSelected->Count, 0);
+    EXPECT_EQ(child.Selected().Count, 0);
 }
 
 }  // namespace
@@ -684,7 +685,7 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 }
                 EXPECT_EQ(ShownRows(), Rows());
                 EXPECT_LE(resets, 1);
-                EXPECT_EQ(Child().FFrameCount, List().Count());
+                EXPECT_EQ(Child().FrameCount(), List().Count());
 
                 // Tile i shows the frame of row i; the rest of the last row is white.
                 const Bitmap& image = Child().Image;

@@ -1,4 +1,5 @@
 #include "frameset/project_file.h"
+#include "tests/support/child_test_access.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
@@ -36,9 +37,9 @@ uint32_t PixelOf(int frame, int x, int y) { return 0xFF000000u | uint32_t(frame)
 
 void AddFrames(TChild& child, const QStringList& names, int w, int h)
 {
-    if (child.FFrameCount == 0) {
-        child.FFrameWidth = w;
-        child.FFrameHeight = h;
+    if (child.FrameCount() == 0) {
+        Internals(child).FFrameWidth = w;
+        Internals(child).FFrameHeight = h;
     }
     for (const QString& name : names) {
         auto frame = TXBitmap::CreateNamed(&child, name);
@@ -48,7 +49,7 @@ void AddFrames(TChild& child, const QStringList& names, int w, int h)
             for (int x = 0; x < w; ++x)
                 frame->SetPixel(x, y, PixelOf(id, x, y));
         child.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++child.FFrameCount;
+        ++Internals(child).FFrameCount;
     }
     child.RenderView();
 }
@@ -147,7 +148,7 @@ protected:
 
 void ExpectFramesMatch(const TChild& child, const QStringList& names, int w, int h)
 {
-    ASSERT_EQ(child.FFrameCount, names.size());
+    ASSERT_EQ(child.FrameCount(), names.size());
     ASSERT_EQ(child.IDLB_Bitmaps.Count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(child.IDLB_Bitmaps.Text(i), names[i]) << i;
@@ -185,10 +186,10 @@ TEST_F(ProjectFileTest, NewWindowSavedAtOnce)
     EXPECT_EQ(Slice(bmp, 0, 2), (Bytes{'B', 'M'}));
     EXPECT_EQ(Slice(bmp, 2, 4), Int32(int32_t(bmp.size())));
     EXPECT_EQ(file.back(), 0);
-    EXPECT_EQ(child->FRowCount, 1);
-    EXPECT_TRUE(child->FHasFileName);
-    EXPECT_EQ(child->FTitle, "set");
-    EXPECT_FALSE(child->FModified);
+    EXPECT_EQ(child->RowCount(), 1);
+    EXPECT_TRUE(child->HasFileName());
+    EXPECT_EQ(child->Title(), "set");
+    EXPECT_FALSE(child->Modified());
 }
 
 TEST_F(ProjectFileTest, TenFramesOfThirtyTwoAtSevenPerRow)
@@ -197,7 +198,7 @@ TEST_F(ProjectFileTest, TenFramesOfThirtyTwoAtSevenPerRow)
     AddFrames(*child, Numbered(10), 32, 32);
     const Bytes file = SaveBytes(*child);
     EXPECT_EQ(Slice(file, 32, 20), Cat({Int32(10), Int32(32), Int32(32), Int32(7), Int32(2)}));
-    EXPECT_EQ(child->FRowCount, 2);
+    EXPECT_EQ(child->RowCount(), 2);
 
     const Bytes record = Slice(file, 52, file.size() - 52);
     const Bytes geometry = {5, 'W', 'i', 'd', 't', 'h', 0x03, 0xE0, 0x00, 6, 'H', 'e', 'i', 'g', 'h', 't', 0x02, 0x40};
@@ -229,19 +230,19 @@ TEST_F(ProjectFileTest, FramesNamesAndSettingsSurvive)
     auto child = NewChild();
     const QStringList names = {"walk", "größe", "日本", "", "a b"};
     AddFrames(*child, names, 5, 3);
-    child->FNoInRow = 2;
-    child->FBorder = 3;
-    child->FUseBorder = false;
-    child->FCropX = 1;
-    child->FCropY = 2;
-    child->FCropWidth = 3;
-    child->FCropHeight = 1;
-    child->FInterval = 40;
-    child->FLoop = false;
-    child->FModified = true;
+    Internals(*child).FNoInRow = 2;
+    Internals(*child).FBorder = 3;
+    Internals(*child).FUseBorder = false;
+    Internals(*child).FCropX = 1;
+    Internals(*child).FCropY = 2;
+    Internals(*child).FCropWidth = 3;
+    Internals(*child).FCropHeight = 1;
+    Internals(*child).FInterval = 40;
+    Internals(*child).FLoop = false;
+    Internals(*child).FModified = true;
     child->RenderView();
     const Bytes file = SaveBytes(*child, "round.qrn");
-    EXPECT_TRUE(child->FModified);  // left to the caller
+    EXPECT_TRUE(child->Modified());  // left to the caller
 
     // Non-ASCII names are stored as UTF-8.
     const std::string lines = "walk\r\ngröße\r\n日本\r\n\r\na b\r\n";
@@ -250,21 +251,21 @@ TEST_F(ProjectFileTest, FramesNamesAndSettingsSurvive)
     auto loaded = NewChild("NONAME2");
     loaded->LoadFromFile(Path("round.qrn"));
     ExpectFramesMatch(*loaded, names, 5, 3);
-    EXPECT_EQ(loaded->FNoInRow, 2);
-    EXPECT_EQ(loaded->FRowCount, 3);
-    EXPECT_EQ(loaded->FBorder, 3);
-    EXPECT_FALSE(loaded->FUseBorder);
-    EXPECT_EQ(loaded->FCropX, 1);
-    EXPECT_EQ(loaded->FCropY, 2);
-    EXPECT_EQ(loaded->FCropWidth, 3);
-    EXPECT_EQ(loaded->FCropHeight, 1);
-    EXPECT_EQ(loaded->FInterval, 40);
-    EXPECT_FALSE(loaded->FLoop);
-    EXPECT_EQ(loaded->FNames, names);
-    EXPECT_TRUE(loaded->FHasFileName);
-    EXPECT_EQ(loaded->FFilePath, Path("round.qrn"));
-    EXPECT_EQ(loaded->FTitle, "round");
-    EXPECT_FALSE(loaded->FModified);
+    EXPECT_EQ(loaded->NoInRow(), 2);
+    EXPECT_EQ(loaded->RowCount(), 3);
+    EXPECT_EQ(loaded->Border(), 3);
+    EXPECT_FALSE(loaded->UseBorder());
+    EXPECT_EQ(loaded->CropX(), 1);
+    EXPECT_EQ(loaded->CropY(), 2);
+    EXPECT_EQ(loaded->CropWidth(), 3);
+    EXPECT_EQ(loaded->CropHeight(), 1);
+    EXPECT_EQ(loaded->Interval(), 40);
+    EXPECT_FALSE(loaded->Loop());
+    EXPECT_EQ(loaded->Names(), names);
+    EXPECT_TRUE(loaded->HasFileName());
+    EXPECT_EQ(loaded->FilePath(), Path("round.qrn"));
+    EXPECT_EQ(loaded->Title(), "round");
+    EXPECT_FALSE(loaded->Modified());
     EXPECT_EQ(loaded->Image, TiledImage(5, 5, 3, 2));
     EXPECT_EQ(Host.Fills, 1);  // the toolbox fills itself once
     EXPECT_EQ(Host.Applies, 0);
@@ -278,19 +279,19 @@ TEST_F(ProjectFileTest, CroppedOrPreviewWindowStoresTheUncroppedImage)
     for (uint8_t mode : {uint8_t(1), uint8_t(2)}) {
         auto child = NewChild();
         AddFrames(*child, Numbered(9), 10, 10);
-        child->FBorder = 2;
+        Internals(*child).FBorder = 2;
         child->SetViewMode(mode);
         const Bitmap shown = child->Image;
         ASSERT_NE(shown, TiledImage(9, 10, 10, 7));  // cropped, or with outlines
 
         SaveBytes(*child);
-        EXPECT_EQ(child->FViewMode, mode);
+        EXPECT_EQ(child->ViewMode(), mode);
         EXPECT_EQ(child->Image, shown) << "the window shows its own mode again";
 
         auto loaded = NewChild();
         loaded->LoadFromFile(Path("set.qrn"));
         ExpectFramesMatch(*loaded, Numbered(9), 10, 10);
-        EXPECT_EQ(loaded->FViewMode, 0);
+        EXPECT_EQ(loaded->ViewMode(), 0);
     }
 }
 
@@ -300,7 +301,7 @@ TEST_F(ProjectFileTest, SavingDuringTheAnimationStoresTheTiledView)
     AddFrames(*child, Numbered(4), 6, 6);
     child->SetAnimating(true);
     SaveBytes(*child);
-    EXPECT_TRUE(child->FAnimating);
+    EXPECT_TRUE(child->Animating());
     child->SetAnimating(false);
 
     auto loaded = NewChild();
@@ -339,7 +340,7 @@ TEST_F(ProjectFileTest, NameLinesEndInAnyOfTheirForms)
         b.insert(b.end(), text.begin(), text.end());
         std::unique_ptr<TChild> loaded;
         ASSERT_EQ(LoadError(b, &loaded), "");
-        EXPECT_EQ(loaded->FNames, QStringList({"one", "two", "three"}));
+        EXPECT_EQ(loaded->Names(), QStringList({"one", "two", "three"}));
         ExpectFramesMatch(*loaded, {"one", "two", "three"}, 2, 2);
     }
 }
@@ -406,19 +407,19 @@ TEST_F(ProjectFileTest, OlderLayoutIsRead)
     std::unique_ptr<TChild> loaded;
     WriteBytes(Path("old.qrn"), file);
     loaded = NewChild();
-    loaded->FBorder = 6;  // the older layout leaves these as they are
-    loaded->FInterval = 99;
-    loaded->FCropWidth = 5;
+    Internals(*loaded).FBorder = 6;  // the older layout leaves these as they are
+    Internals(*loaded).FInterval = 99;
+    Internals(*loaded).FCropWidth = 5;
     loaded->LoadFromFile(Path("old.qrn"));
     ExpectFramesMatch(*loaded, {"x", "y", "z"}, 4, 4);
-    EXPECT_EQ(loaded->FNoInRow, 2);
-    EXPECT_EQ(loaded->FRowCount, 2);
-    EXPECT_EQ(loaded->FBorder, 6);
-    EXPECT_EQ(loaded->FInterval, 99);
-    EXPECT_EQ(loaded->FCropWidth, 5);
-    EXPECT_TRUE(loaded->FUseBorder);
-    EXPECT_TRUE(loaded->FLoop);
-    EXPECT_EQ(loaded->FTitle, "old");
+    EXPECT_EQ(loaded->NoInRow(), 2);
+    EXPECT_EQ(loaded->RowCount(), 2);
+    EXPECT_EQ(loaded->Border(), 6);
+    EXPECT_EQ(loaded->Interval(), 99);
+    EXPECT_EQ(loaded->CropWidth(), 5);
+    EXPECT_TRUE(loaded->UseBorder());
+    EXPECT_TRUE(loaded->Loop());
+    EXPECT_EQ(loaded->Title(), "old");
 }
 
 TEST_F(ProjectFileTest, FewerNamesThanFramesNamesTheRestAfterTheTitle)
@@ -448,7 +449,7 @@ TEST_F(ProjectFileTest, PicturePastThePixelLimitIsRefusedBeforeItsPixels)
     MemoryMeter::Scope meter;
     std::unique_ptr<TChild> child;
     EXPECT_EQ(LoadError(file, &child), "A bitmap of 46341 by 46341 pixels is too large");
-    EXPECT_EQ(child->FFrameCount, 0);
+    EXPECT_EQ(child->FrameCount(), 0);
     // The file itself is read, and the new window has its 1 by 1 view; no
     // pixel of the claimed picture is asked for.
     EXPECT_LT(meter.Total(), file.size() + 4096);
@@ -463,7 +464,7 @@ TEST_F(ProjectFileTest, NamesPastTheFramesAreNotKept)
     MemoryMeter::Scope meter;
     std::unique_ptr<TChild> child;
     ASSERT_EQ(LoadError(file, &child), "");
-    EXPECT_EQ(child->FNames, QStringList{"a"});
+    EXPECT_EQ(child->Names(), QStringList{"a"});
     ExpectFramesMatch(*child, {"a"}, 1, 1);
     EXPECT_LT(meter.Total(), file.size() + 4096);
 }
@@ -472,11 +473,11 @@ TEST_F(ProjectFileTest, SliceImageForATiledImport)
 {
     auto child = NewChild("walk");
     child->Image = TiledImage(8, 3, 3, 4);  // 12 by 6, frames 0..7
-    child->FImportPending = true;
-    child->FFrameCount = 2;
-    child->FFrameWidth = 3;
-    child->FFrameHeight = 3;
-    child->FNoInRow = 2;
+    Internals(*child).FImportPending = true;
+    Internals(*child).FFrameCount = 2;
+    Internals(*child).FFrameWidth = 3;
+    Internals(*child).FFrameHeight = 3;
+    Internals(*child).FNoInRow = 2;
     child->IDLB_Bitmaps.SetSorted(true);
     child->SliceImage(6, 3);  // the region's origin: frames 6 and 7 of the picture
     ASSERT_EQ(child->IDLB_Bitmaps.Count(), 2);
@@ -487,7 +488,7 @@ TEST_F(ProjectFileTest, SliceImageForATiledImport)
 
     // A tile reaching past the image keeps the background there.
     child->IDLB_Bitmaps.Clear();
-    child->FFrameCount = 1;
+    Internals(*child).FFrameCount = 1;
     child->SliceImage(10, 4);
     const TXBitmap* f = child->IDLB_Bitmaps.Frame(0);
     EXPECT_EQ(f->Pixel(0, 0), PixelOf(7, 1, 1));
@@ -549,19 +550,19 @@ TEST_F(ProjectFileTest, BadFilesFailAndLeaveTheWindowAsItWas)
     for (const Case& c : cases) {
         std::unique_ptr<TChild> child;
         EXPECT_EQ(LoadError(c.bytes, &child), c.message) << c.what;
-        EXPECT_EQ(child->FFrameCount, 0) << c.what;
+        EXPECT_EQ(child->FrameCount(), 0) << c.what;
         EXPECT_EQ(child->IDLB_Bitmaps.Count(), 0) << c.what;
-        EXPECT_FALSE(child->FHasFileName) << c.what;
-        EXPECT_EQ(child->FTitle, "NONAME1") << c.what;
-        EXPECT_EQ(child->FNoInRow, 7) << c.what;
-        EXPECT_EQ(child->FFrameWidth, 0) << c.what;
+        EXPECT_FALSE(child->HasFileName()) << c.what;
+        EXPECT_EQ(child->Title(), "NONAME1") << c.what;
+        EXPECT_EQ(child->NoInRow(), 7) << c.what;
+        EXPECT_EQ(child->FrameWidth(), 0) << c.what;
         EXPECT_EQ(child->Image, Bitmap(1, 1)) << c.what;
         EXPECT_EQ(Host.Fills, 0) << c.what;
     }
     // The good file itself loads, so the cases above fail for their flaw.
     std::unique_ptr<TChild> child;
     EXPECT_EQ(LoadError(file, &child), "");
-    EXPECT_EQ(child->FFrameCount, 10);
+    EXPECT_EQ(child->FrameCount(), 10);
 }
 
 TEST_F(ProjectFileTest, MissingFileOrFolderCannotBeOpened)
@@ -574,7 +575,7 @@ TEST_F(ProjectFileTest, MissingFileOrFolderCannotBeOpened)
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), "Cannot open file " + path);
         }
-        EXPECT_FALSE(child->FHasFileName);
+        EXPECT_FALSE(child->HasFileName());
     }
 }
 
@@ -591,8 +592,8 @@ TEST_F(ProjectFileTest, FileThatCannotBeCreated)
         EXPECT_EQ(e.Message(), "Cannot create file " + path);
     }
     // The name changes before the write; the view mode comes back.
-    EXPECT_EQ(child->FTitle, "x");
-    EXPECT_EQ(child->FViewMode, 2);
+    EXPECT_EQ(child->Title(), "x");
+    EXPECT_EQ(child->ViewMode(), 2);
 }
 
 // Fails every write after the first `budget` bytes.
@@ -618,7 +619,7 @@ TEST_F(ProjectFileTest, FailedWritesAreStreamWriteErrors)
 {
     auto child = NewChild();
     AddFrames(*child, Numbered(3), 4, 4);
-    child->FNames = {"f00", "f01", "f02"};
+    Internals(*child).FNames = {"f00", "f01", "f02"};
     QBuffer full;
     full.open(QIODevice::WriteOnly);
     WriteProjectFile(full, *child, 0, 0);
@@ -671,7 +672,7 @@ TEST_F(ProjectFileTest, SaveWritesUnderTheWindowsName)
     child->Save();
     auto loaded = NewChild();
     loaded->LoadFromFile(Path("first.qrn"));
-    EXPECT_EQ(loaded->FFrameCount, 3);
+    EXPECT_EQ(loaded->FrameCount(), 3);
 }
 
 }  // namespace

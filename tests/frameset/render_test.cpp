@@ -1,4 +1,5 @@
 #include "tests/support/frame_fixtures.h"
+#include "tests/support/child_test_access.h"
 
 #include "frameset/exception.h"
 
@@ -64,7 +65,7 @@ TEST_F(Render, ViewSizes)
     for (const auto& c : cases) {
         TChild fresh(&host, &env, "x");
         AddMarkedFrames(fresh, c.frames, 32, 32);
-        fresh.FNoInRow = c.perRow;
+        Internals(fresh).FNoInRow = c.perRow;
         fresh.RenderView();
         EXPECT_EQ(fresh.Image.Width(), c.width) << c.frames << "/" << c.perRow;
         EXPECT_EQ(fresh.Image.Height(), c.height) << c.frames << "/" << c.perRow;
@@ -74,7 +75,7 @@ TEST_F(Render, ViewSizes)
 TEST_F(Render, CroppedByBorder)
 {
     AddMarkedFrames(child, 10, 32, 32);
-    child.FBorder = 4;
+    Internals(child).FBorder = 4;
     child.SetViewMode(1);
     ASSERT_EQ(child.Image.Width(), 7 * 24);
     ASSERT_EQ(child.Image.Height(), 2 * 24);
@@ -85,11 +86,11 @@ TEST_F(Render, CroppedByBorder)
 TEST_F(Render, CroppedByRectangle)
 {
     AddMarkedFrames(child, 3, 32, 32);
-    child.FUseBorder = false;
-    child.FCropX = 8;
-    child.FCropY = 8;
-    child.FCropWidth = 16;
-    child.FCropHeight = 16;
+    Internals(child).FUseBorder = false;
+    Internals(child).FCropX = 8;
+    Internals(child).FCropY = 8;
+    Internals(child).FCropWidth = 16;
+    Internals(child).FCropHeight = 16;
     child.SetViewMode(1);
     ASSERT_EQ(child.Image.Width(), 48);
     ASSERT_EQ(child.Image.Height(), 16);
@@ -100,7 +101,7 @@ TEST_F(Render, CroppedByRectangle)
 TEST_F(Render, DefaultRectangleGivesOnePixelTiles)
 {
     AddMarkedFrames(child, 7, 32, 32);
-    child.FUseBorder = false;  // explicit values are still 0, 0, 1, 1
+    Internals(child).FUseBorder = false;  // explicit values are still 0, 0, 1, 1
     child.SetViewMode(1);
     ASSERT_EQ(child.Image.Width(), 7);
     ASSERT_EQ(child.Image.Height(), 1);
@@ -111,7 +112,7 @@ TEST_F(Render, DefaultRectangleGivesOnePixelTiles)
 TEST_F(Render, PreviewOutlinesToggleWithoutResidue)
 {
     AddMarkedFrames(child, 10, 32, 32);
-    child.FBorder = 4;
+    Internals(child).FBorder = 4;
     child.RenderView();
     const Bitmap plain = child.Image;
 
@@ -149,7 +150,7 @@ TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
     EXPECT_EQ(child.Image.Pixel(40, 0), Marked(1, 0, 0));
     EXPECT_EQ(child.Image.Pixel(64, 31), Marked(2, 0, 31));  // frame 2 drawn last, on top
 
-    child.FBorder = 4;
+    Internals(child).FBorder = 4;
     child.SetViewMode(1);
     const TRect tile = child.IDLB_Bitmaps.Frame(1)->FTileRect;
     EXPECT_EQ(tile, (TRect{24, 0, 48, 24}));
@@ -159,22 +160,22 @@ TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
 TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
 {
     AddMarkedFrames(child, 4, 16, 16);
-    child.FBorder = 8;  // 2 * border == frame width: no area
+    Internals(child).FBorder = 8;  // 2 * border == frame width: no area
     child.SetViewMode(1);
     EXPECT_EQ(child.Image.Width(), 1);
     EXPECT_EQ(child.Image.Height(), 1);
     EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);
 
-    child.FBorder = 12;  // negative size
+    Internals(child).FBorder = 12;  // negative size
     child.RenderView();
     EXPECT_EQ(child.Image.Width(), 1);
 
     // A rectangle reaching outside the frame shows white beyond the frame.
-    child.FUseBorder = false;
-    child.FCropX = 12;
-    child.FCropY = -2;
-    child.FCropWidth = 8;
-    child.FCropHeight = 4;
+    Internals(child).FUseBorder = false;
+    Internals(child).FCropX = 12;
+    Internals(child).FCropY = -2;
+    Internals(child).FCropWidth = 8;
+    Internals(child).FCropHeight = 4;
     child.RenderView();
     ASSERT_EQ(child.Image.Width(), 32);
     ASSERT_EQ(child.Image.Height(), 4);
@@ -194,12 +195,12 @@ TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
 TEST_F(Render, RebuildOverOldPictureEqualsFreshRebuild)
 {
     AddMarkedFrames(child, 8, 16, 16);
-    child.FBorder = 2;
+    Internals(child).FBorder = 2;
     const std::vector<std::function<void()>> edits = {
         [&] { child.IDLB_Bitmaps.Move(0, 7); },
         [&] { child.SetViewMode(2); },
         [&] { child.IDLB_Bitmaps.Move(3, 1); },
-        [&] { child.FBorder = 5; },
+        [&] { Internals(child).FBorder = 5; },
         [&] { child.SetViewMode(1); },
         [&] { child.IDLB_Bitmaps.Move(7, 0); },
         [&] { child.SetViewMode(0); },
@@ -223,7 +224,7 @@ TEST_F(Render, PerRowBelowOneIsTreatedAsOne)
 {
     AddMarkedFrames(child, 3, 8, 8);
     for (int perRow : {0, -5}) {
-        child.FNoInRow = perRow;
+        Internals(child).FNoInRow = perRow;
         child.RenderView();
         EXPECT_EQ(child.Image.Width(), 8);
         EXPECT_EQ(child.Image.Height(), 24);
@@ -233,9 +234,9 @@ TEST_F(Render, PerRowBelowOneIsTreatedAsOne)
 TEST_F(Render, AbsurdCropSizeIsRefusedNotAllocated)
 {
     AddMarkedFrames(child, 7, 8, 8);
-    child.FUseBorder = false;
-    child.FCropWidth = 1 << 20;
-    child.FCropHeight = 1 << 20;
+    Internals(child).FUseBorder = false;
+    Internals(child).FCropWidth = 1 << 20;
+    Internals(child).FCropHeight = 1 << 20;
     child.RenderView();
     EXPECT_THROW(child.SetViewMode(1), Exception);
     // Nothing was allocated: the view keeps its last picture.
@@ -247,14 +248,14 @@ TEST_F(Render, ExportWritesCroppedViewWithoutOutlinesAndKeepsPreview)
 {
     QTemporaryDir dir;
     AddMarkedFrames(child, 10, 32, 32);
-    child.FBorder = 4;
+    Internals(child).FBorder = 4;
     child.RenderView();
     child.SetViewMode(2);
     const Bitmap preview = child.Image;
 
     const QString path = dir.filePath("sheet.bmp");
     child.ExportImage(path);
-    EXPECT_EQ(child.FViewMode, 2);
+    EXPECT_EQ(child.ViewMode(), 2);
     EXPECT_EQ(child.Image, preview);
 
     Bitmap written;
@@ -278,7 +279,7 @@ TEST_F(Render, FailedExportRestoresTheViewAndReportsTheFile)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Cannot create file " + path);
     }
-    EXPECT_EQ(child.FViewMode, 2);
+    EXPECT_EQ(child.ViewMode(), 2);
     EXPECT_EQ(child.Image, preview);
 }
 
@@ -290,10 +291,10 @@ TEST_F(Render, ExtremeCropValuesNeverOverflow)
     const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -0x0D000000, 0x0D000000, INT32_MAX};
     for (bool useBorder : {true, false}) {
         for (int32_t v : values) {
-            child.FUseBorder = useBorder;
-            child.FBorder = v;
-            child.FCropX = v;
-            child.FCropWidth = v;
+            Internals(child).FUseBorder = useBorder;
+            Internals(child).FBorder = v;
+            Internals(child).FCropX = v;
+            Internals(child).FCropWidth = v;
             for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(0)}) {
                 try {
                     child.SetViewMode(mode);
@@ -316,12 +317,12 @@ TEST_F(Render, PuttingBackAModeThatCannotBeShownFailsNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     AddMarkedFrames(child, 3, 8, 8);
-    child.FUseBorder = false;
-    child.FCropWidth = 100000;
-    child.FCropHeight = 100000;
+    Internals(child).FUseBorder = false;
+    Internals(child).FCropWidth = 100000;
+    Internals(child).FCropHeight = 100000;
     child.RenderView();
     EXPECT_THROW(child.SetViewMode(1), Exception);  // the "too large" box
-    ASSERT_EQ(child.FViewMode, 1);
+    ASSERT_EQ(child.ViewMode(), 1);
     const Bitmap shown = child.Image;
 
     const QString bmp = dir.filePath("sheet.bmp");
@@ -332,17 +333,17 @@ TEST_F(Render, PuttingBackAModeThatCannotBeShownFailsNothing)
         EXPECT_EQ(e.Message(), "A view of 300000 by 100000 pixels is too large");
     }
     EXPECT_FALSE(QFile::exists(bmp));
-    EXPECT_EQ(child.FViewMode, 1);
+    EXPECT_EQ(child.ViewMode(), 1);
     EXPECT_EQ(child.Image, shown);
 
     const QString qrn = dir.filePath("set.qrn");
     EXPECT_NO_THROW(child.SaveToFile(qrn));
-    EXPECT_EQ(child.FViewMode, 1);
+    EXPECT_EQ(child.ViewMode(), 1);
     EXPECT_EQ(child.Image, shown);
     TChild loaded(&host, &env, "y");
     loaded.LoadFromFile(qrn);
-    EXPECT_EQ(loaded.FFrameCount, 3);
-    EXPECT_EQ(loaded.FCropWidth, 100000);
+    EXPECT_EQ(loaded.FrameCount(), 3);
+    EXPECT_EQ(loaded.CropWidth(), 100000);
 }
 
 // A rebuild into a picture that keeps its size must leave no pixel of the
@@ -359,15 +360,15 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
          [](TChild& c) {
              AddMarkedFrames(c, 3, 32, 32);
              c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 16, 16));
-             ++c.FFrameCount;
-             c.FBorder = 10;
+             ++Internals(c).FFrameCount;
+             Internals(c).FBorder = 10;
              c.SetViewMode(1);
          },
          [](TChild& c) { c.IDLB_Bitmaps.Move(3, 1); }},
         {"cropped, a drag's placeholder row",
          [](TChild& c) {
              AddMarkedFrames(c, 5, 16, 16);
-             c.FBorder = 2;
+             Internals(c).FBorder = 2;
              c.SetViewMode(1);
          },
          [](TChild& c) {
@@ -378,16 +379,16 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
          [](TChild& c) {
              AddMarkedFrames(c, 4, 16, 16);
              c.IDLB_Bitmaps.Add("large", MarkedFrame(c, 9, 20, 20));
-             ++c.FFrameCount;
-             c.FNoInRow = 3;
+             ++Internals(c).FFrameCount;
+             Internals(c).FNoInRow = 3;
          },
          [](TChild& c) { c.IDLB_Bitmaps.Move(4, 1); }},
         {"preview, a smaller frame moves",
          [](TChild& c) {
              AddMarkedFrames(c, 3, 16, 16);
              c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 8, 8));
-             ++c.FFrameCount;
-             c.FBorder = 2;
+             ++Internals(c).FFrameCount;
+             Internals(c).FBorder = 2;
              c.SetViewMode(2);
          },
          [](TChild& c) { c.IDLB_Bitmaps.Move(3, 0); }},

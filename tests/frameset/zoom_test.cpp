@@ -1,6 +1,7 @@
 #include "frameset/ui/child_window.h"
 #include "frameset/ui/picture_view.h"
 #include "frameset/ui/zoom.h"
+#include "tests/support/child_test_access.h"
 #include "tests/support/frame_fixtures.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -235,7 +236,7 @@ TEST_F(ZoomWindowTest, ExportAndProjectBytesDoNotDependOnTheZoom)
     Window->resize(250, 110);  // at 1 time too the picture scrolls both ways
     QCoreApplication::processEvents();
     TChild& child = Window->Child();
-    child.FBorder = 2;
+    Internals(child).FBorder = 2;
     child.SetViewMode(2);
 
     // The same picture pixel at the top left: (17, 9).
@@ -268,7 +269,7 @@ TEST_F(ZoomWindowTest, ExportAndProjectBytesDoNotDependOnTheZoom)
     }
     // The window kept what it showed.
     EXPECT_EQ(Window->ZoomFactor(), 16);
-    EXPECT_EQ(child.FViewMode, 2);
+    EXPECT_EQ(child.ViewMode(), 2);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/support/fake_main_window.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
 #include "settings/command_line.h"
@@ -160,12 +161,12 @@ TEST_F(OpenCommandLineTest, ProjectsInOrderAndPicturesInOneWindow)
     // The pictures' window takes the place of the first picture.
     EXPECT_EQ(Captions(), (QStringList{"b", "NONAME2", "a"}));
     TChild* pictures = Main.Children()[1];
-    ASSERT_EQ(pictures->FFrameCount, 2);
+    ASSERT_EQ(pictures->FrameCount(), 2);
     EXPECT_EQ(pictures->IDLB_Bitmaps.Text(0), QStringLiteral("x")) << "given order, not a drop's reverse";
     EXPECT_EQ(pictures->IDLB_Bitmaps.Text(1), QStringLiteral("y"));
-    EXPECT_TRUE(pictures->FModified);
-    EXPECT_FALSE(Main.Children()[0]->FModified);
-    EXPECT_FALSE(Main.Children()[2]->FModified);
+    EXPECT_TRUE(pictures->Modified());
+    EXPECT_FALSE(Main.Children()[0]->Modified());
+    EXPECT_FALSE(Main.Children()[2]->Modified());
     EXPECT_TRUE(Script.Messages.empty());
     EXPECT_TRUE(Script.FileRequests.empty()) << "no dialog is shown";
 }
@@ -221,7 +222,7 @@ protected:
     ~StartFilesTest() override
     {
         for (TChild* c : Form.Children())
-            c->FModified = false;  // no close question
+            Internals(*c).FModified = false;  // no close question
     }
 
     TMainForm Form;

@@ -1,4 +1,5 @@
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/ui/child_window.h"
 #include "frameset/frame.h"
 #include "shell/desktop_file.h"
@@ -21,14 +22,14 @@ namespace {
 
 void AddFrames(TChild& child, int n)
 {
-    child.FFrameWidth = 8;
-    child.FFrameHeight = 6;
+    Internals(child).FFrameWidth = 8;
+    Internals(child).FFrameHeight = 6;
     for (int i = 0; i < n; ++i) {
-        const QString name = QString("frame%1").arg(child.FFrameCount);
+        const QString name = QString("frame%1").arg(child.FrameCount());
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(8, 6, 0xFF3366CCu);
         child.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++child.FFrameCount;
+        ++Internals(child).FFrameCount;
     }
 }
 
@@ -42,7 +43,7 @@ protected:
         for (auto* form : {first.get(), second.get()})
             if (form)
                 for (TChild* c : form->Children())
-                    c->FModified = false;
+                    Internals(*c).FModified = false;
     }
 
     // A program run with the setting as given. A first run starts with it
@@ -71,7 +72,7 @@ protected:
         TChild* c = form.CreateChild("NONAME");
         AddFrames(*c, 2);
         c->SaveToFile(Path(name));
-        c->FModified = false;
+        Internals(*c).FModified = false;
         return c;
     }
 
@@ -94,13 +95,13 @@ protected:
         std::vector<QString> titles;
         const std::vector<TChild*> children = form.Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            titles.push_back((*it)->FTitle);
+            titles.push_back((*it)->Title());
         return titles;
     }
     QMdiSubWindow* FrameTitled(const TMainForm& form, const QString& title) const
     {
         for (TChild* c : form.Children())
-            if (c->FTitle == title)
+            if (c->Title() == title)
                 return form.FrameOf(c);
         return nullptr;
     }
@@ -140,8 +141,8 @@ TEST_F(DesktopRestoreTest, ExitRecordsNamedWindowsAndTheNextStartReopensThemInOr
     second = Run(true);
     EXPECT_TRUE(dialogs.Messages.empty());
     ASSERT_EQ(Titles(*second), (std::vector<QString>{"three", "one"}));
-    EXPECT_EQ(second->ActiveChild()->FTitle, "one");
-    EXPECT_EQ(second->ActiveChild()->FFrameCount, 2);
+    EXPECT_EQ(second->ActiveChild()->Title(), "one");
+    EXPECT_EQ(second->ActiveChild()->FrameCount(), 2);
     EXPECT_EQ(FrameTitled(*second, "one")->geometry(), QRect(10, 20, 300, 200));
     QMdiSubWindow* minimized = FrameTitled(*second, "three");
     EXPECT_TRUE(minimized->isMinimized());
@@ -149,7 +150,7 @@ TEST_F(DesktopRestoreTest, ExitRecordsNamedWindowsAndTheNextStartReopensThemInOr
     EXPECT_EQ(minimized->geometry(), QRect(50, 60, 320, 240));
     // Reopened, not changed.
     for (TChild* c : second->Children())
-        EXPECT_FALSE(c->FModified);
+        EXPECT_FALSE(c->Modified());
 }
 
 TEST_F(DesktopRestoreTest, MaximizedWindowIsReopenedMaximized)
@@ -203,7 +204,7 @@ TEST_F(DesktopRestoreTest, ADesktopThatCannotBeWrittenKeepsTheProgramOpen)
     first = FirstRun();
     first->SetProgramFolder(folder.path() + "/missing/");
     TChild* c = Project(*first, "open.qrn");
-    c->FModified = true;
+    Internals(*c).FModified = true;
 
     EXPECT_FALSE(first->close());
     // Only the error: no window was asked to close.
@@ -225,8 +226,8 @@ TEST_F(DesktopRestoreTest, APathTooLongForTheFileIsLeftOutAndReported)
     first = FirstRun();
     TChild* c = first->CreateChild("deep");
     const QString longPath = "/" + QString(260, 'd') + ".qrn";
-    c->FFilePath = longPath;
-    c->FHasFileName = true;
+    Internals(*c).FFilePath = longPath;
+    Internals(*c).FHasFileName = true;
     Project(*first, "short.qrn");
 
     EXPECT_TRUE(first->close());
@@ -248,7 +249,7 @@ TEST_F(DesktopRestoreTest, AMissingProjectEndsTheRestoringAndItsWindowStaysOpen)
         auto maker = Run(false);
         Project(*maker, "present.qrn");
         for (TChild* c : maker->Children())
-            c->FModified = false;
+            Internals(*c).FModified = false;
     }
     WriteDesktopBytes(Encode({{Path("gone.qrn"), {0, 0, 300, 200, Normal}},
                               {Path("present.qrn"), {0, 0, 300, 200, Normal}}}));
@@ -320,9 +321,9 @@ TEST_F(DesktopRestoreTest, ABitmapEntryIsShownInTheImportPanelOfANewWindow)
     EXPECT_TRUE(dialogs.Messages.empty());
     ASSERT_EQ(second->Children().size(), 1u);
     TChild* c = second->Children().front();
-    EXPECT_TRUE(c->FImportPending);
-    EXPECT_EQ(c->FTitle, "tiles");
-    EXPECT_EQ(c->FFilePath, Path("tiles.qrn"));
+    EXPECT_TRUE(c->ImportPending());
+    EXPECT_EQ(c->Title(), "tiles");
+    EXPECT_EQ(c->FilePath(), Path("tiles.qrn"));
     EXPECT_EQ(second->FrameOf(c)->geometry(), QRect(3, 4, 400, 300));
     // Recorded under its project name, which does not exist yet: the next
     // start reports it and keeps the empty window with that title.
@@ -361,7 +362,7 @@ TEST_F(DesktopRestoreTest, WindowsAreReopenedAfterTheHintsDialogIsShown)
     EXPECT_TRUE(hints.isVisible());
     EXPECT_TRUE(hintsFirst);
     EXPECT_EQ(Titles(*second), (std::vector<QString>{"a", "b"}));
-    EXPECT_EQ(second->ActiveChild()->FTitle, "b");
+    EXPECT_EQ(second->ActiveChild()->Title(), "b");
     EXPECT_EQ(second->FrameOf(second->ActiveChild())->geometry(), QRect(40, 30, 300, 200));
     EXPECT_TRUE(dialogs.Messages.empty());
     hints.hide();

@@ -3,6 +3,7 @@
 #include "frameset/ui/frame_list_view.h"
 #include "frameset/ui/picture_view.h"
 #include "shell/main_window.h"
+#include "tests/support/child_test_access.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_steps.h"
 #include "toolbox/toolbox.h"
@@ -22,22 +23,24 @@
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
 
 void AddFrames(TChild& child, int n, int w = 8, int h = 6)
 {
-    if (child.FFrameCount == 0) {
-        child.FFrameWidth = w;
-        child.FFrameHeight = h;
+    TChildTestAccess state = Internals(child);
+    if (state.FFrameCount == 0) {
+        state.FFrameWidth = w;
+        state.FFrameHeight = h;
     }
     for (int i = 0; i < n; ++i) {
-        const QString name = QString("frame%1").arg(child.FFrameCount);
+        const QString name = QString("frame%1").arg(state.FFrameCount);
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu + uint32_t(i));
         child.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++child.FFrameCount;
+        ++state.FFrameCount;
     }
     child.UpdateButtons();
     child.RenderView();
@@ -73,7 +76,7 @@ protected:
     ~EditViewTest() override
     {
         for (TChild* c : Form.Children())
-            c->FModified = false;
+            c->SetModified(false);
     }
 
     void Activate(TChild* child)
@@ -145,14 +148,15 @@ TEST_F(EditViewTest, UndoAndRedoFollowTheActiveWindowAndNameTheStep)
 
     Activate(a);
     Form.IDMB_Undo->trigger();
-    EXPECT_EQ(a->FNoInRow, 7);
-    EXPECT_EQ(b->FNoInRow, 4);  // the other window's step stays
+    EXPECT_EQ(a->NoInRow(), 7);
+    EXPECT_EQ(b->NoInRow(), 4);  // the other window's step stays
     EXPECT_EQ(Edit(), (Shown{false, true, "&Undo", "&Redo Sort"}));
     Form.IDTB_Redo->trigger();
-    EXPECT_EQ(a->FNoInRow, 2);
+    EXPECT_EQ(a->NoInRow(), 2);
     EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Sort", "&Redo"}));
 
-    a->FModified = b->FModified = false;  // no save question
+    a->SetModified(false);
+    b->SetModified(false);  // no save question
     Form.CloseChild(b);
     Form.CloseChild(a);
     EXPECT_TRUE(Form.Children().empty());
@@ -167,26 +171,28 @@ TEST_F(EditViewTest, PendingImportAndDragRefuseAndTheAnimationStopsFirst)
     Form.UpdateMenuItems();
     ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
 
-    for (bool TChild::*pending : {&TChild::FImportPending, &TChild::FDragging}) {
-        a->*pending = true;
+    TChildTestAccess state = Internals(*a);
+    for (bool* pending : {&state.FImportPending, &state.FDragging}) {
+        bool& flag = *pending;
+        flag = true;
         Form.UpdateMenuItems();
         EXPECT_FALSE(Form.IDMB_Undo->isEnabled());
         EXPECT_FALSE(Form.IDTB_Undo->isEnabled());
         // Also when the command comes without a menu refresh (a key during
         // the drag): nothing happens.
         Form.IDMB_UndoClick();
-        EXPECT_EQ(a->FNoInRow, 2);
+        EXPECT_EQ(a->NoInRow(), 2);
         EXPECT_EQ(a->UndoStack()->index(), 1);
-        a->*pending = false;
+        flag = false;
     }
 
     Form.UpdateMenuItems();
     Form.IDTB_AnimateClick();
-    ASSERT_TRUE(a->FAnimating);
+    ASSERT_TRUE(a->Animating());
     Form.IDMB_Undo->trigger();
-    EXPECT_FALSE(a->FAnimating);
+    EXPECT_FALSE(a->Animating());
     EXPECT_FALSE(Form.IDTB_Animate->isChecked());
-    EXPECT_EQ(a->FNoInRow, 7);
+    EXPECT_EQ(a->NoInRow(), 7);
     // The view shows the set again, with the step undone: 3 frames in a row.
     EXPECT_EQ(a->Image.Width(), 3 * 8);
 }
@@ -200,8 +206,8 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     auto shown = [&] {
         // The status panel and the close question agree with the flag.
         const bool panel = Form.PanelText(0) == "Modified";
-        EXPECT_EQ(panel, a->FModified);
-        return a->FModified;
+        EXPECT_EQ(panel, a->Modified());
+        return a->Modified();
     };
     EXPECT_FALSE(shown());
 
@@ -216,7 +222,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     Form.IDMB_Redo->trigger();
     EXPECT_TRUE(shown());
     a->SaveToFile(dir.filePath("a.qrn"));
-    a->FModified = false;  // as the Save command does
+    a->SetModified(false);  // as the Save command does
     Form.UpdateMenuItems();
     EXPECT_TRUE(stack->isClean());
     EXPECT_FALSE(shown());
@@ -226,7 +232,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     EXPECT_FALSE(shown()) << "back at the saved state";
 
     // A view-mode step never marks the set modified, done or undone.
-    stack->push(new TestViewModeStep(*a, 2));
+    a->SetViewMode(2);  // the document's own view-mode step
     EXPECT_FALSE(stack->isClean());
     EXPECT_FALSE(shown());
     Form.IDMB_Undo->trigger();
@@ -238,7 +244,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     stack->push(new TestRowsStep(*a, 5));
     EXPECT_EQ(stack->count(), 2);
     Form.IDMB_Undo->trigger();
-    EXPECT_EQ(a->FNoInRow, 2);
+    EXPECT_EQ(a->NoInRow(), 2);
     EXPECT_FALSE(shown());
 }
 
@@ -252,7 +258,7 @@ TEST_F(EditViewTest, TheStackIsNotPartOfTheProjectFile)
     stepped->UndoStack()->undo();
     TChild* plain = Form.CreateChild("A");
     AddFrames(*plain, 5);
-    plain->FNoInRow = 3;
+    Internals(*plain).FNoInRow = 3;
     plain->RenderView();
     stepped->SaveToFile(dir.filePath("stepped.qrn"));
     plain->SaveToFile(dir.filePath("plain.qrn"));
@@ -340,7 +346,7 @@ TEST_F(EditViewTest, EveryShortcutStillRunsItsOwnCommand)
     }
     for (auto& c : spies)
         QObject::disconnect(c);
-    EXPECT_EQ(a->FNoInRow, 2) << "undone, redone, undone, redone";
+    EXPECT_EQ(a->NoInRow(), 2) << "undone, redone, undone, redone";
 }
 
 TEST_F(EditViewTest, CtrlZInATextFieldIsTheFieldsOwnUndo)
@@ -365,7 +371,57 @@ TEST_F(EditViewTest, CtrlZInATextFieldIsTheFieldsOwnUndo)
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(field->text(), before);
     EXPECT_EQ(a->UndoStack()->index(), 1) << "the window's step stays";
-    EXPECT_EQ(a->FNoInRow, 2);
+    EXPECT_EQ(a->NoInRow(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The document's own steps through the Edit commands: each undone and
+// redone gives back the frames and settings, and the flag agrees with the
+// file last saved.
+TEST_F(EditViewTest, TheDocumentsStepsThroughTheEditCommands)
+{
+    QTemporaryDir dir;
+    TChild* a = Form.CreateChild("A");
+    AddFrames(*a, 5);
+    const struct {
+        const char* Caption;
+        std::function<void(TChild&)> Step;
+    } steps[] = {
+        {"Reverse", [](TChild& c) { c.ReverseFrames(); }},
+        {"Frames per row", [](TChild& c) { c.SetNoInRow(2); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Caption);
+        a->SaveToFile(dir.filePath("a.qrn"));
+        a->SetModified(false);
+        Form.UpdateMenuItems();
+        const QStringList names = a->Names();
+        const std::vector<const TXBitmap*> before = a->FrameOrder();
+        const int32_t rows = a->NoInRow();
+        s.Step(*a);
+        Form.UpdateMenuItems();
+        EXPECT_TRUE(Form.IDMB_Undo->text().startsWith("&Undo ")) << Form.IDMB_Undo->text().toStdString();
+        const std::vector<const TXBitmap*> after = a->FrameOrder();
+        const bool marked = a->Modified();
+        Form.IDMB_Undo->trigger();
+        EXPECT_EQ(a->FrameOrder(), before);
+        EXPECT_EQ(a->NoInRow(), rows);
+        EXPECT_FALSE(a->Modified()) << "back at the saved state";
+        Form.IDMB_Redo->trigger();
+        EXPECT_EQ(a->FrameOrder(), after);
+        EXPECT_EQ(a->Modified(), marked);
+        // Saved after the step, then undone: the window differs from its
+        // file again whenever the step marks the set.
+        a->SaveToFile(dir.filePath("a.qrn"));
+        a->SetModified(false);
+        Form.IDMB_Undo->trigger();
+        EXPECT_EQ(a->Modified(), marked) << "undone past the saved state";
+        Form.IDMB_Redo->trigger();
+        EXPECT_FALSE(a->Modified());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the shared test main in quarn_test_main is then not linked in.
 
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/exception.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
@@ -71,7 +72,7 @@ TEST_F(ErrorEdgeTest, FailingCommandShowsTheBoxAndTheProgramGoesOn)
     EXPECT_EQ(form.Children().size(), 2u);
     EXPECT_EQ(dialogs.Messages.size(), 1u);
     for (TChild* c : form.Children())
-        c->FModified = false;
+        Internals(*c).FModified = false;
 }
 
 // A menu item's handler that throws, reached the way a menu reaches it
@@ -115,7 +116,7 @@ TEST_F(ErrorEdgeTest, MenuCommandThatThrowsShowsTheBoxThroughItsAction)
         EXPECT_EQ(form.Children().size(), before + 1);
         EXPECT_EQ(dialogs.Messages.size(), 1u);
         for (TChild* child : form.Children())
-            child->FModified = false;
+            Internals(*child).FModified = false;
     }
 }
 

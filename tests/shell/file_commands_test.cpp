@@ -1,4 +1,5 @@
 #include "tests/support/fake_main_window.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
 #include "shell/file_commands.h"
@@ -118,9 +119,9 @@ TEST_P(OpenTest, OpensProjectFilesOnly)
 
     EXPECT_EQ(Captions(), c.Captions);
     for (TChild* child : Main.Children()) {
-        EXPECT_FALSE(child->FModified) << child->Caption().toStdString();
-        EXPECT_TRUE(child->FHasFileName);
-        EXPECT_EQ(child->FFrameCount, 1);
+        EXPECT_FALSE(child->Modified()) << child->Caption().toStdString();
+        EXPECT_TRUE(child->HasFileName());
+        EXPECT_EQ(child->FrameCount(), 1);
     }
     EXPECT_EQ(MessageTexts(), c.Reported ? QStringList{Unknown} : QStringList{});
     EXPECT_EQ(Main.Env.QuarnDir, Folder()) << "Open changes no folder";
@@ -193,7 +194,7 @@ TEST_F(FileCommandsTest, ExportAnimationOffersGifAndWebpAndRefusesOtherNames)
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1String(r.Name)), r.Accepted);
         EXPECT_EQ(MessageTexts(), r.Accepted ? QStringList{} : QStringList{UnknownExt});
         EXPECT_EQ(Main.Env.ExportDir, r.Accepted ? folder : Start);
-        EXPECT_TRUE(child->FModified);
+        EXPECT_TRUE(child->Modified());
     }
 }
 
@@ -253,18 +254,18 @@ TEST_P(SaveExportTest, ExtensionTest)
     if (c.Export) {
         // Export never changes the modified flag, and its folder moves
         // only for an accepted name.
-        EXPECT_TRUE(child->FModified);
+        EXPECT_TRUE(child->Modified());
         EXPECT_EQ(Main.Env.ExportDir, c.Accepted ? outFolder : Start);
         EXPECT_EQ(Main.Env.QuarnDir, Start);
-        EXPECT_FALSE(child->FHasFileName);
+        EXPECT_FALSE(child->HasFileName());
     } else {
         // The project folder moves before the extension test.
         EXPECT_EQ(Main.Env.QuarnDir, outFolder);
         EXPECT_EQ(Main.Env.ExportDir, Start);
-        EXPECT_EQ(child->FModified, !c.Accepted);
-        EXPECT_EQ(child->FHasFileName, c.Accepted);
+        EXPECT_EQ(child->Modified(), !c.Accepted);
+        EXPECT_EQ(child->HasFileName(), c.Accepted);
         if (c.Accepted) {
-            EXPECT_EQ(child->FFilePath, chosen);
+            EXPECT_EQ(child->FilePath(), chosen);
             EXPECT_EQ(child->Caption(), QStringLiteral("walk2"));
         } else {
             EXPECT_EQ(child->Caption(), QStringLiteral("walk"));
@@ -306,8 +307,8 @@ TEST_F(FileCommandsTest, SaveAsCancelledKeepsModified)
     const int updates = Main.UpdateMenuItemsCalls;
     Cancel();
     Commands.IDMB_SaveAsClick();
-    EXPECT_TRUE(child->FModified);
-    EXPECT_FALSE(child->FHasFileName);
+    EXPECT_TRUE(child->Modified());
+    EXPECT_FALSE(child->HasFileName());
     EXPECT_EQ(Main.Env.QuarnDir, Start);
     EXPECT_EQ(Main.UpdateMenuItemsCalls, updates);
     EXPECT_TRUE(Script.Messages.empty());
@@ -318,14 +319,14 @@ TEST_F(FileCommandsTest, SaveWithFileNameWritesWithoutDialog)
     TChild* child = ModifiedChild(QStringLiteral("walk"));
     const QString path = Path(QStringLiteral("walk.qrn"));
     child->SaveToFile(path);
-    child->FHasFileName = true;
+    Internals(*child).FHasFileName = true;
     QFile::remove(path);
-    child->FModified = true;
+    Internals(*child).FModified = true;
 
     Commands.IDMB_SaveClick();
     EXPECT_TRUE(Script.FileRequests.empty());
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_FALSE(child->FModified);
+    EXPECT_FALSE(child->Modified());
 }
 
 TEST_F(FileCommandsTest, SaveWithoutFileNameAsksLikeSaveAs)
@@ -336,9 +337,9 @@ TEST_F(FileCommandsTest, SaveWithoutFileNameAsksLikeSaveAs)
     ASSERT_EQ(Script.FileRequests.size(), 1u);
     EXPECT_EQ(Script.FileRequests[0].Options.FileName, QStringLiteral("NONAME1"));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("run.qrn"))));
-    EXPECT_FALSE(child->FModified);
-    EXPECT_TRUE(child->FHasFileName);
-    EXPECT_EQ(child->FTitle, QStringLiteral("run"));
+    EXPECT_FALSE(child->Modified());
+    EXPECT_TRUE(child->HasFileName());
+    EXPECT_EQ(child->Title(), QStringLiteral("run"));
 }
 
 TEST_F(FileCommandsTest, FailedSaveLeavesWindowModified)
@@ -346,7 +347,7 @@ TEST_F(FileCommandsTest, FailedSaveLeavesWindowModified)
     TChild* child = ModifiedChild(QStringLiteral("walk"));
     Answer({Folder() + QStringLiteral("no/such/folder/walk.qrn")});
     EXPECT_THROW(Commands.IDMB_SaveAsClick(), Exception);
-    EXPECT_TRUE(child->FModified);
+    EXPECT_TRUE(child->Modified());
 }
 
 TEST_F(FileCommandsTest, SaveAllFromLastToFirst)
@@ -354,13 +355,13 @@ TEST_F(FileCommandsTest, SaveAllFromLastToFirst)
     TChild* named = ModifiedChild(QStringLiteral("named"));
     const QString namedPath = Path(QStringLiteral("named.qrn"));
     named->SaveToFile(namedPath);
-    named->FHasFileName = true;
+    Internals(*named).FHasFileName = true;
     QFile::remove(namedPath);
-    named->FModified = true;
+    Internals(*named).FModified = true;
     TChild* unnamed = ModifiedChild(QStringLiteral("NONAME2"));
     TChild* clean = Main.CreateChild(QStringLiteral("NONAME3"));
     Main.Focus(clean);  // order: clean, named, unnamed
-    ASSERT_FALSE(clean->FModified);
+    ASSERT_FALSE(clean->Modified());
 
     Answer({Path(QStringLiteral("second.qrn"))});
     Commands.IDMB_SaveAllClick();
@@ -370,9 +371,9 @@ TEST_F(FileCommandsTest, SaveAllFromLastToFirst)
     EXPECT_EQ(Script.FileRequests[0].Options.FileName, QStringLiteral("NONAME2"));
     EXPECT_TRUE(QFileInfo::exists(namedPath));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("second.qrn"))));
-    EXPECT_FALSE(named->FModified);
-    EXPECT_FALSE(unnamed->FModified);
-    EXPECT_FALSE(clean->FHasFileName);
+    EXPECT_FALSE(named->Modified());
+    EXPECT_FALSE(unnamed->Modified());
+    EXPECT_FALSE(clean->HasFileName());
     EXPECT_EQ(clean->Caption(), QStringLiteral("NONAME3"));
 }
 
@@ -383,19 +384,19 @@ TEST_F(FileCommandsTest, SaveAllGoesOnAfterCancelledSaveAs)
     Cancel();  // NONAME2 comes first: it is last in the order
     Answer({Path(QStringLiteral("one.qrn"))});
     Commands.IDMB_SaveAllClick();
-    EXPECT_TRUE(second->FModified);
-    EXPECT_FALSE(first->FModified);
+    EXPECT_TRUE(second->Modified());
+    EXPECT_FALSE(first->Modified());
     EXPECT_EQ(Script.FileRequests.size(), 2u);
 }
 
 TEST_F(FileCommandsTest, ExportKeepsModifiedAndWritesBitmap)
 {
     TChild* child = ModifiedChild(QStringLiteral("walk"));
-    child->FModified = false;
+    Internals(*child).FModified = false;
     Main.Env.ExportDir = Folder();
     Answer({Path(QStringLiteral("sheet.bmp"))});
     Commands.IDMB_ExportClick();
-    EXPECT_FALSE(child->FModified);
+    EXPECT_FALSE(child->Modified());
     Bitmap back;
     back.LoadFromFile(Path(QStringLiteral("sheet.bmp")));
     EXPECT_EQ(back.Width(), 4);
@@ -413,8 +414,8 @@ TEST_F(FileCommandsTest, NewNumbersByOpenWindows)
     Commands.IDMB_NewClick();
     EXPECT_EQ(Captions(), (QStringList{"NONAME1", "NONAME2", "NONAME3"}));
     for (TChild* c : Main.Children()) {
-        EXPECT_FALSE(c->FHasFileName);
-        EXPECT_FALSE(c->FModified);
+        EXPECT_FALSE(c->HasFileName());
+        EXPECT_FALSE(c->Modified());
     }
     EXPECT_TRUE(Script.FileRequests.empty()) << "Automatic load on new is off";
 
@@ -430,7 +431,7 @@ TEST_F(FileCommandsTest, NewWithAutomaticLoad)
     Cancel();
     Commands.IDMB_NewClick();
     ASSERT_EQ(Main.Children().size(), 1u);
-    EXPECT_EQ(Main.Children()[0]->FFrameCount, 0);
+    EXPECT_EQ(Main.Children()[0]->FrameCount(), 0);
     ASSERT_EQ(Script.FileRequests.size(), 1u);
     EXPECT_EQ(Script.FileRequests[0].Options.Title, QStringLiteral("Add Bitmaps"));
     EXPECT_EQ(Main.Env.AddDir, Start);
@@ -439,9 +440,9 @@ TEST_F(FileCommandsTest, NewWithAutomaticLoad)
     Commands.IDMB_NewClick();
     TChild* second = Main.Children()[1];
     EXPECT_EQ(second->Caption(), QStringLiteral("NONAME2"));
-    EXPECT_EQ(second->FFrameCount, 2);
-    EXPECT_TRUE(second->FModified);
-    EXPECT_FALSE(second->FHasFileName);
+    EXPECT_EQ(second->FrameCount(), 2);
+    EXPECT_TRUE(second->Modified());
+    EXPECT_FALSE(second->HasFileName());
     EXPECT_EQ(Main.Env.AddDir, Folder());
 }
 
@@ -454,8 +455,8 @@ TEST_F(FileCommandsTest, AddUsesAddFolderAndRemembersFirstFile)
 
     Cancel();
     Commands.IDTB_AddClick();
-    EXPECT_EQ(child->FFrameCount, 0);
-    EXPECT_FALSE(child->FModified);
+    EXPECT_EQ(child->FrameCount(), 0);
+    EXPECT_FALSE(child->Modified());
     EXPECT_EQ(Main.Env.AddDir, Start);
 
     const int updates = Main.UpdateMenuItemsCalls;
@@ -473,9 +474,9 @@ TEST_F(FileCommandsTest, AddUsesAddFolderAndRemembersFirstFile)
     EXPECT_TRUE(o.MustExist);
 
     EXPECT_EQ(Main.Env.AddDir, Folder() + QStringLiteral("sub/"));
-    EXPECT_EQ(child->FFrameCount, 2);
+    EXPECT_EQ(child->FrameCount(), 2);
     EXPECT_EQ(child->IDLB_Bitmaps.Text(0), QStringLiteral("f1"));
-    EXPECT_TRUE(child->FModified);
+    EXPECT_TRUE(child->Modified());
     EXPECT_GT(Main.UpdateMenuItemsCalls, updates);
     EXPECT_EQ(child->Image.Pixel(5, 1), 0xFF00FF00u) << "view drawn with both frames";
 }
@@ -485,7 +486,7 @@ TEST_F(FileCommandsTest, AddWithFailingFileRaises)
     TChild* child = Main.CreateChild(QStringLiteral("NONAME1"));
     Answer({Path(QStringLiteral("missing.bmp"))});
     EXPECT_THROW(Commands.IDTB_AddClick(), Exception);
-    EXPECT_EQ(child->FFrameCount, child->IDLB_Bitmaps.Count());
+    EXPECT_EQ(child->FrameCount(), child->IDLB_Bitmaps.Count());
 }
 
 TEST_F(FileCommandsTest, ImportMakesWindowAndAsksForBitmap)
@@ -523,11 +524,11 @@ TEST_F(FileCommandsTest, DroppedBitmapsBecomeOneWindowInReverseOrder)
     ASSERT_EQ(Main.Children().size(), 2u);
     TChild* child = Main.Children()[1];
     EXPECT_EQ(child->Caption(), QStringLiteral("NONAME2"));
-    ASSERT_EQ(child->FFrameCount, 3);
+    ASSERT_EQ(child->FrameCount(), 3);
     EXPECT_EQ(child->IDLB_Bitmaps.Text(0), QStringLiteral("z"));
     EXPECT_EQ(child->IDLB_Bitmaps.Text(1), QStringLiteral("y"));
     EXPECT_EQ(child->IDLB_Bitmaps.Text(2), QStringLiteral("x"));
-    EXPECT_TRUE(child->FModified);
+    EXPECT_TRUE(child->Modified());
     EXPECT_TRUE(Script.FileRequests.empty());
     EXPECT_EQ(Main.Env.AddDir, Start) << "drops change no folder";
 }
@@ -538,7 +539,7 @@ TEST_F(FileCommandsTest, DropEndingInProjectFileGoesToOpenFiles)
     const QString p = ProjectFile(QStringLiteral("p.qrn"));
     Commands.FilesDropped({q, p});  // p reported last
     EXPECT_EQ(Captions(), QStringList{"p"});
-    EXPECT_FALSE(Main.Children()[0]->FModified);
+    EXPECT_FALSE(Main.Children()[0]->Modified());
     EXPECT_EQ(MessageTexts(), QStringList{Unknown});
     EXPECT_EQ(Main.Env.QuarnDir, Start);
 }

@@ -1,4 +1,5 @@
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/ui/child_window.h"
 #include "frameset/ui/progress_dialog.h"
 #include "shell/main_window.h"
@@ -35,16 +36,16 @@ namespace {
 // n frames of w by h, as an add would leave them.
 void AddFrames(TChild& child, int n, int w = 8, int h = 6)
 {
-    if (child.FFrameCount == 0) {
-        child.FFrameWidth = w;
-        child.FFrameHeight = h;
+    if (child.FrameCount() == 0) {
+        Internals(child).FFrameWidth = w;
+        Internals(child).FFrameHeight = h;
     }
     for (int i = 0; i < n; ++i) {
-        const QString name = QString("frame%1").arg(child.FFrameCount);
+        const QString name = QString("frame%1").arg(child.FrameCount());
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu);
         child.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++child.FFrameCount;
+        ++Internals(child).FFrameCount;
     }
 }
 
@@ -59,7 +60,7 @@ protected:
     {
         // Nothing asks questions while the fixture tears down.
         for (TChild* c : form.Children())
-            c->FModified = false;
+            Internals(*c).FModified = false;
     }
 
     void Activate(TChild* child)
@@ -135,7 +136,7 @@ const std::vector<MenuCase>& MenuCases()
          [](TMainForm& f) {
              TChild* c = f.CreateChild("NONAME1");
              AddFrames(*c, 1, 16, 12);
-             c->FModified = true;
+             Internals(*c).FModified = true;
          },
          true, true, false, true, true, true,
          {"Modified", "NONAME1", "Nr of bitmaps: 1", "Bitmap Width: 16", "Bitmap Height: 12"}},
@@ -149,21 +150,21 @@ const std::vector<MenuCase>& MenuCases()
         {"import pending, not modified",
          [](TMainForm& f) {
              TChild* c = f.CreateChild("NONAME1");
-             c->FImportPending = true;
+             Internals(*c).FImportPending = true;
          },
          false, false, false, false, true, false, {"", "", "", "", ""}},
         {"import pending, modified",
          [](TMainForm& f) {
              TChild* c = f.CreateChild("NONAME1");
              AddFrames(*c, 3, 5, 7);
-             c->FModified = true;
-             c->FImportPending = true;
+             Internals(*c).FModified = true;
+             Internals(*c).FImportPending = true;
          },
          false, true, true, true, true, false, {"", "", "Nr of bitmaps: 3", "Bitmap Width: 5", "Bitmap Height: 7"}},
         {"only the inactive child modified",
          [](TMainForm& f) {
              TChild* a = f.CreateChild("NONAME1");
-             a->FModified = true;
+             Internals(*a).FModified = true;
              f.CreateChild("NONAME2");
          },
          true, false, false, true, true, false, {"", "NONAME2", "", "", ""}},
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, ActiveChildFollowsTheWindowSystemAndClosingEmptiesThePane
 TEST_F(MainWindowTest, ClosingTheInnerWindowClosesItsFrameAfterOneQuestion)
 {
     TChild* kept = form.CreateChild("NONAME1");
-    kept->FModified = true;
+    Internals(*kept).FModified = true;
     QPointer<QMdiSubWindow> keptFrame = form.FrameOf(kept);
     dialogs.Answers = {TModalResult::Cancel};
     form.WindowOf(kept)->close();
@@ -305,18 +306,18 @@ TEST_F(MainWindowTest, AnimateKeepsItsPressedLookAcrossChildren)
     ASSERT_TRUE(form.IDTB_Animate->isEnabled());
 
     form.IDTB_Animate->trigger();
-    EXPECT_TRUE(a->FAnimating);
+    EXPECT_TRUE(a->Animating());
     EXPECT_TRUE(form.IDTB_Animate->isChecked());
 
     Activate(b);
     EXPECT_TRUE(form.IDTB_Animate->isChecked());  // nothing but a click changes it
     form.IDTB_Animate->trigger();  // starts B, whose animation was stopped
-    EXPECT_TRUE(b->FAnimating);
+    EXPECT_TRUE(b->Animating());
     EXPECT_TRUE(form.IDTB_Animate->isChecked());
     form.IDTB_Animate->trigger();
-    EXPECT_FALSE(b->FAnimating);
+    EXPECT_FALSE(b->Animating());
     EXPECT_FALSE(form.IDTB_Animate->isChecked());
-    EXPECT_TRUE(a->FAnimating);
+    EXPECT_TRUE(a->Animating());
     a->SetAnimating(false);
 }
 
@@ -397,9 +398,9 @@ TEST_F(MainWindowTest, ShutdownWithOneChildAnsweredCancelKeepsTheProgramRunning)
 {
     QSignalSpy shutdown(&form, &TMainForm::ShutdownComplete);
     TChild* first = form.CreateChild("NONAME1");
-    first->FModified = true;
+    Internals(*first).FModified = true;
     TChild* second = form.CreateChild("NONAME2");
-    second->FModified = true;
+    Internals(*second).FModified = true;
     // The last in the child order is asked first.
     dialogs.Answers = {TModalResult::Cancel, TModalResult::No};
 
@@ -409,7 +410,7 @@ TEST_F(MainWindowTest, ShutdownWithOneChildAnsweredCancelKeepsTheProgramRunning)
     EXPECT_EQ(dialogs.Messages[0].Text, "Do you want to save changes to NONAME1?");
     EXPECT_EQ(dialogs.Messages[1].Text, "Do you want to save changes to NONAME2?");
     EXPECT_EQ(form.Children(), std::vector<TChild*>{first});
-    EXPECT_TRUE(first->FModified);
+    EXPECT_TRUE(first->Modified());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(shutdown.count(), 0);
 
@@ -427,11 +428,11 @@ TEST_F(MainWindowTest, CloseAllSavesTheWindowBeingClosedNotTheActiveOne)
     TChild* inactive = form.CreateChild("NONAME1");
     AddFrames(*inactive, 2);
     inactive->SetFileName(dir.filePath("inactive.qrn"));
-    inactive->FModified = true;
+    Internals(*inactive).FModified = true;
     TChild* active = form.CreateChild("NONAME2");
     AddFrames(*active, 2);
     active->SetFileName(dir.filePath("active.qrn"));
-    active->FModified = true;
+    Internals(*active).FModified = true;
     ASSERT_EQ(form.ActiveChild(), active);
 
     // The inactive window is asked first: Yes saves it; Cancel keeps the
@@ -442,7 +443,7 @@ TEST_F(MainWindowTest, CloseAllSavesTheWindowBeingClosedNotTheActiveOne)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("inactive.qrn")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("active.qrn")));
     EXPECT_EQ(form.Children(), std::vector<TChild*>{active});
-    EXPECT_TRUE(active->FModified);
+    EXPECT_TRUE(active->Modified());
     EXPECT_EQ(form.ActiveChild(), active);
 }
 
@@ -452,7 +453,7 @@ TEST_F(MainWindowTest, CloseAllOffersSaveAsForAnUnnamedWindow)
     ASSERT_TRUE(dir.isValid());
     TChild* unnamed = form.CreateChild("NONAME1");
     AddFrames(*unnamed, 2);
-    unnamed->FModified = true;
+    Internals(*unnamed).FModified = true;
     dialogs.Answers = {TModalResult::Yes};
     dialogs.FileAnswers = {{true, {dir.filePath("saved.qrn")}}};
 
@@ -488,7 +489,7 @@ TEST_F(MainWindowTest, YesWithoutASaveKeepsTheWindowAndTheProgram)
         QSignalSpy shutdown(&form, &TMainForm::ShutdownComplete);
         TChild* child = form.CreateChild("NONAME1");
         AddFrames(*child, 2);
-        child->FModified = true;
+        Internals(*child).FModified = true;
         for (bool exit : {false, true}) {
             SCOPED_TRACE(exit ? "Exit" : "close box");
             dialogs.Messages.clear();
@@ -503,12 +504,12 @@ TEST_F(MainWindowTest, YesWithoutASaveKeepsTheWindowAndTheProgram)
                 texts.push_back(m.Text);
             EXPECT_EQ(texts, c.Messages);
             EXPECT_EQ(form.Children(), std::vector<TChild*>{child});
-            EXPECT_TRUE(child->FModified);
+            EXPECT_TRUE(child->Modified());
             EXPECT_EQ(child->IDLB_Bitmaps.Count(), 2);
             EXPECT_EQ(shutdown.count(), 0);
             EXPECT_TRUE(form.isVisible());
         }
-        child->FModified = false;
+        Internals(*child).FModified = false;
         form.CloseChild(child);
         ASSERT_TRUE(form.Children().empty());
     }
@@ -562,7 +563,7 @@ TEST_F(MainWindowTest, ADropRefusedByAWindowWithAPendingImportIsRefused)
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(path, "BMP"));
     TChild* importing = form.CreateChild("NONAME1");
-    importing->FImportPending = true;
+    Internals(*importing).FImportPending = true;
     form.FrameOf(importing)->resize(400, 300);
     QWidget* target = form.WindowOf(importing)->IDSB_Image->viewport();
 
@@ -579,16 +580,16 @@ TEST_F(MainWindowTest, ADropRefusedByAWindowWithAPendingImportIsRefused)
 
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(form.Children(), std::vector<TChild*>{importing});
-    EXPECT_EQ(importing->FFrameCount, 0);
+    EXPECT_EQ(importing->FrameCount(), 0);
 
     // Once the import is done the same drop adds frames to that window.
-    importing->FImportPending = false;
+    Internals(*importing).FImportPending = false;
     QDragEnterEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &again);
     QDropEvent added(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &added);
     EXPECT_EQ(form.Children(), std::vector<TChild*>{importing});
-    EXPECT_EQ(importing->FFrameCount, 1);
+    EXPECT_EQ(importing->FrameCount(), 1);
 }
 
 TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
@@ -604,7 +605,7 @@ TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
     // While an import is pending the toolbox keeps the window it had.
     TChild* importing = form.CreateChild("B");
     EXPECT_EQ(toolbox.FChild, importing);
-    importing->FImportPending = true;
+    Internals(*importing).FImportPending = true;
     Activate(a);
     EXPECT_EQ(toolbox.FChild, a);
     Activate(importing);

@@ -5,6 +5,7 @@
 // reported, and the new file is then whole.
 
 #include "tests/support/fake_main_window.h"
+#include "tests/support/child_test_access.h"
 #include "frameset/atomic_file.h"
 #include "frameset/bitmap.h"
 #include "frameset/exception.h"
@@ -78,7 +79,7 @@ protected:
         const QString frame = FrameFile();
         TChild* c = main.CreateChild(caption);
         c->AddBitmapFiles({frame, frame, frame, frame});
-        EXPECT_TRUE(c->FModified);
+        EXPECT_TRUE(c->Modified());
         return c;
     }
 
@@ -110,9 +111,9 @@ protected:
                  TFileCommands commands(main);
                  TChild* c = BigChild(main, QStringLiteral("walk"));
                  c->SetFileName(path);
-                 c->FHasFileName = true;
+                 Internals(*c).FHasFileName = true;
                  const QString error = Caught([&] { commands.IDMB_SaveClick(); });
-                 return Outcome{error, c->FModified};
+                 return Outcome{error, c->Modified()};
              },
              true},
             {"project Save As", "walk.qrn", streamWriteError,
@@ -122,7 +123,7 @@ protected:
                  TChild* c = BigChild(main, QStringLiteral("NONAME1"));
                  Script.FileAnswers.push_back({true, {path}});
                  const QString error = Caught([&] { commands.IDMB_SaveAsClick(); });
-                 return Outcome{error, c->FModified};
+                 return Outcome{error, c->Modified()};
              },
              true},
             {"BMP export", "walk.bmp", streamWriteError,
@@ -132,7 +133,7 @@ protected:
                  TChild* c = BigChild(main, QStringLiteral("walk"));
                  Script.FileAnswers.push_back({true, {path}});
                  const QString error = Caught([&] { commands.IDMB_ExportClick(); });
-                 return Outcome{error, c->FModified};
+                 return Outcome{error, c->Modified()};
              },
              true},
             {"PNG export", "walk.png", streamWriteError,
@@ -142,7 +143,7 @@ protected:
                  TChild* c = BigChild(main, QStringLiteral("walk"));
                  Script.FileAnswers.push_back({true, {path}});
                  const QString error = Caught([&] { commands.IDMB_ExportClick(); });
-                 return Outcome{error, c->FModified};
+                 return Outcome{error, c->Modified()};
              },
              false},  // flat frames compress to one buffer-full: no failure mid-way
             {"animation export", "walk.webp", streamWriteError,
@@ -152,7 +153,7 @@ protected:
                  TChild* c = BigChild(main, QStringLiteral("walk"));
                  Script.FileAnswers.push_back({true, {path}});
                  const QString error = Caught([&] { commands.IDMB_ExportAnimationClick(); });
-                 return Outcome{error, c->FModified};
+                 return Outcome{error, c->Modified()};
              },
              false},  // flat frames compress to one buffer-full: no failure mid-way
             {"screenshot", "ScreenShot.bmp", streamWriteError,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/frame_set.h"
+#include "tests/support/child_test_access.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,15 +27,15 @@ inline std::unique_ptr<TXBitmap> MarkedFrame(TChild& child, int index, int w, in
 // Puts n marked frames of w by h into the set, as an add would.
 inline void AddMarkedFrames(TChild& child, int n, int w, int h)
 {
-    if (child.FFrameCount == 0) {
-        child.FFrameWidth = w;
-        child.FFrameHeight = h;
+    if (child.FrameCount() == 0) {
+        Internals(child).FFrameWidth = w;
+        Internals(child).FFrameHeight = h;
     }
     for (int i = 0; i < n; ++i) {
-        auto frame = MarkedFrame(child, child.FFrameCount, w, h);
+        auto frame = MarkedFrame(child, child.FrameCount(), w, h);
         const QString name = frame->FName;
         child.IDLB_Bitmaps.Add(name, std::move(frame));
-        ++child.FFrameCount;
+        ++Internals(child).FFrameCount;
     }
 }
 

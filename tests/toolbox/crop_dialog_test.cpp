@@ -1,4 +1,5 @@
 #include "toolbox/crop_dialog.h"
+#include "tests/support/child_test_access.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/environment.h"
@@ -87,7 +88,7 @@ protected:
     {
         SCOPED_TRACE(where);
         Bitmap expected = Baseline();
-        if (Form.FHasRect || Form.OutlineDrawn()) {
+        if (Form.Outline().HasRect() || Form.OutlineDrawn()) {
             EXPECT_TRUE(Form.OutlineDrawn());
             EXPECT_EQ(Form.FDrawnRect.Rect, Form.GetRect());
             expected.DrawFocusRect(Form.GetRect());
@@ -184,26 +185,26 @@ TEST_F(CropDlgTest, OpeningWithoutARectangleShowsNoOutline)
     EXPECT_EQ(Panels(), QStringList({"X: 2", "Y: 3", "Width: 10", "Height: 10"}));
 
     Prepare(64, 48, kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     EXPECT_FALSE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.ZoneCursor(), Qt::ArrowCursor);
     EXPECT_EQ(Panels(), QStringList({"X:", "Y:", "Width:", "Height:"}));
     ExpectOnlyTheCurrentOutline("no rectangle");
 
     // Hovering finds no zone without a rectangle; OK gives the default back.
     Hover(QPoint(1, 1));
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.GetRect(), kNoRect);
 }
 
 TEST_F(CropDlgTest, OpeningWithTheWholeFrameOutlinesIt)
 {
     Prepare(32, 24, TRect{0, 0, 32, 24});
-    EXPECT_TRUE(Form.FHasRect);
+    EXPECT_TRUE(Form.Outline().HasRect());
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FRectWidth, 32);
-    EXPECT_EQ(Form.FRectHeight, 24);
+    EXPECT_EQ(Form.Outline().RectWidth(), 32);
+    EXPECT_EQ(Form.Outline().RectHeight(), 24);
     EXPECT_EQ(Panels(), QStringList({"X: 0", "Y: 0", "Width: 32", "Height: 24"}));
     ExpectOnlyTheCurrentOutline("whole frame");
     EXPECT_NE(Form.Picture().Pixel(0, 0), FrameCopy.Pixel(0, 0));  // the corner is inverted
@@ -260,13 +261,13 @@ TEST_F(CropDlgTest, DrawingANewRectangle)
     Prepare(64, 48, kNoRect);
     Form.ImageMouseDown(Qt::LeftButton, QPoint(10, 10));
     EXPECT_EQ(Form.GetRect(), (TRect{10, 10, 10, 10}));
-    EXPECT_FALSE(Form.FHasRect);  // exists once the button is released
+    EXPECT_FALSE(Form.Outline().HasRect());  // exists once the button is released
     Form.ImageMouseMove(Qt::LeftButton, QPoint(25, 18));
     ExpectOnlyTheCurrentOutline("mid drag");
     Form.ImageMouseMove(Qt::LeftButton, QPoint(40, 30));
     Form.ImageMouseUp(Qt::LeftButton, QPoint(40, 30));
     EXPECT_EQ(Form.GetRect(), (TRect{10, 10, 40, 30}));
-    EXPECT_TRUE(Form.FHasRect);
+    EXPECT_TRUE(Form.Outline().HasRect());
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
     EXPECT_EQ(Panels(), QStringList({"X: 10", "Y: 10", "Width: 30", "Height: 20"}));
     ExpectOnlyTheCurrentOutline("drawn");
@@ -294,9 +295,9 @@ TEST_F(CropDlgTest, NewRectangleLimits)
             Form.ImageMouseMove(Qt::LeftButton, p);
         Form.ImageMouseUp(Qt::LeftButton, c.Path.empty() ? c.Press : c.Path.back());
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_TRUE(Form.FHasRect);
+        EXPECT_TRUE(Form.Outline().HasRect());
         EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
-        EXPECT_EQ(Form.FRectWidth, c.Expected.Width());
+        EXPECT_EQ(Form.Outline().RectWidth(), c.Expected.Width());
         ExpectOnlyTheCurrentOutline(c.Name);
     }
 }
@@ -331,7 +332,7 @@ TEST_F(CropDlgTest, PressOffThePictureStartsNoRectangle)
             Form.ImageMouseMove(Qt::LeftButton, p);
         Form.ImageMouseUp(Qt::LeftButton, c.Path.back());
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_EQ(Form.FHasRect, c.Start != kNoRect);
+        EXPECT_EQ(Form.Outline().HasRect(), c.Start != kNoRect);
         EXPECT_EQ(Form.IDPB_Clear->isEnabled(), c.Start != kNoRect);
         ExpectOnlyTheCurrentOutline(c.Name);
     }
@@ -361,7 +362,7 @@ TEST_F(CropDlgTest, ZonesAndCursors)
     };
     for (const auto& c : cases) {
         Hover(c.P);
-        EXPECT_EQ(Form.FZone, c.Zone) << c.P.x() << "," << c.P.y();
+        EXPECT_EQ(Form.Outline().Zone(), c.Zone) << c.P.x() << "," << c.P.y();
         EXPECT_EQ(Form.Image->cursor().shape(), c.Cursor) << c.P.x() << "," << c.P.y();
     }
     // A point near all four edges of a small rectangle is the top-left corner;
@@ -398,9 +399,9 @@ TEST_F(CropDlgTest, ResizingKeepsEdgesOnTheFrameAndApart)
         Prepare(64, 48, start);
         Drag(c.Grab, {c.To});
         EXPECT_EQ(Form.GetRect(), c.Expected);
-        EXPECT_EQ(Form.FRectWidth, c.Expected.Width());
-        EXPECT_EQ(Form.FRectHeight, c.Expected.Height());
-        EXPECT_TRUE(Form.FHasRect);
+        EXPECT_EQ(Form.Outline().RectWidth(), c.Expected.Width());
+        EXPECT_EQ(Form.Outline().RectHeight(), c.Expected.Height());
+        EXPECT_TRUE(Form.Outline().HasRect());
         ExpectOnlyTheCurrentOutline(c.Name);
     }
     // At the right edge of the frame, the frame wins over the 1-pixel distance.
@@ -434,19 +435,19 @@ TEST_F(CropDlgTest, ClearRemovesTheRectangle)
 {
     Prepare(64, 48, TRect{10, 10, 40, 30});
     Hover(QPoint(25, 20));
-    ASSERT_EQ(Form.FZone, czMove);
+    ASSERT_EQ(Form.Outline().Zone(), czMove);
     Form.IDPB_Clear->click();
     EXPECT_EQ(Form.GetRect(), kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     EXPECT_FALSE(Form.IDPB_Clear->isEnabled());
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     EXPECT_EQ(Form.Image->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(Panels(), QStringList({"X: 0", "Y: 0", "Width: 1", "Height: 1"}));
     ExpectOnlyTheCurrentOutline("cleared");
 
     // Without a rectangle the pointer finds no zone; a new one can be drawn.
     Hover(QPoint(25, 20));
-    EXPECT_EQ(Form.FZone, czNone);
+    EXPECT_EQ(Form.Outline().Zone(), czNone);
     Drag(QPoint(5, 6), {QPoint(9, 9)});
     EXPECT_EQ(Form.GetRect(), (TRect{5, 6, 9, 9}));
     ExpectOnlyTheCurrentOutline("drawn after clear");
@@ -470,7 +471,7 @@ TEST_F(CropDlgTest, NoOutlineIsLeftBehindOnTheWay)
     Form.ImageMouseMove(Qt::LeftButton, QPoint(12, 12));
     Form.ImageMouseUp(Qt::LeftButton, QPoint(12, 12));
     EXPECT_EQ(Form.GetRect(), kNoRect);
-    EXPECT_FALSE(Form.FHasRect);
+    EXPECT_FALSE(Form.Outline().HasRect());
     ExpectOnlyTheCurrentOutline("after clear in a drag");
 
     // Without a rectangle, a second button pressed during the drag of a new
@@ -505,7 +506,7 @@ TEST_F(CropDlgTest, RealMouseEventsDrawMoveAndSetTheCursor)
     EXPECT_TRUE(Form.IDPB_Clear->isEnabled());
 
     QTest::mouseMove(Form.Image, QPoint(20, 20));
-    EXPECT_EQ(Form.FZone, czMove);
+    EXPECT_EQ(Form.Outline().Zone(), czMove);
     EXPECT_EQ(Form.Image->cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(Form.Image, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(Form.Image, QPoint(5, 5));
@@ -587,7 +588,7 @@ TEST_F(CropDlgTest, HitToleranceAndTheMarginBeyondTheFrameAreScreenPixels)
         QMouseEvent e(QEvent::MouseMove, QPointF(c.Screen), Form.Image->mapToGlobal(QPointF(c.Screen)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Form.Image, &e);
-        EXPECT_EQ(Form.FZone, c.Zone) << c.Screen.x() << "," << c.Screen.y();
+        EXPECT_EQ(Form.Outline().Zone(), c.Zone) << c.Screen.x() << "," << c.Screen.y();
     }
 
     // A press up to 3 screen pixels beyond the 256 by 192 frame starts a
@@ -596,7 +597,7 @@ TEST_F(CropDlgTest, HitToleranceAndTheMarginBeyondTheFrameAreScreenPixels)
         Form.Prepare(Frame.get(), kNoRect, 4);
         QTest::mousePress(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
         QTest::mouseRelease(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
-        EXPECT_EQ(Form.FHasRect, starts) << x;
+        EXPECT_EQ(Form.Outline().HasRect(), starts) << x;
         if (starts)
             EXPECT_EQ(Form.GetRect(), (TRect{63, 25, 63, 25}));
     }
@@ -665,9 +666,9 @@ protected:
             const QString name = frame->FName;
             Child->IDLB_Bitmaps.Add(name, std::move(frame));
         }
-        Child->FFrameWidth = w;
-        Child->FFrameHeight = h;
-        Child->FFrameCount += n;
+        Internals(*Child).FFrameWidth = w;
+        Internals(*Child).FFrameHeight = h;
+        Internals(*Child).FFrameCount += n;
         Child->RenderView();
     }
 
@@ -752,15 +753,15 @@ TEST_F(OutlineTest, CancelEscAndTheCloseBoxChangeNothing)
             DragOn(Form, QPoint(10, 10), {QPoint(40, 30)});
             leave();
         });
-        Child->FModified = false;
+        Internals(*Child).FModified = false;
         Box.IDPB_DrawRect->click();
         EXPECT_TRUE(Shown);
         EXPECT_FALSE(Form.isVisible());
         EXPECT_TRUE(Box.IDCH_UseBorder->isChecked());
         EXPECT_EQ(Box.IDED_X->text(), "0");
         EXPECT_EQ(Box.IDED_Width->text(), "1");
-        EXPECT_TRUE(Child->FUseBorder);
-        EXPECT_FALSE(Child->FModified);
+        EXPECT_TRUE(Child->UseBorder());
+        EXPECT_FALSE(Child->Modified());
     }
     EXPECT_TRUE(Errors.empty());
 }
@@ -771,7 +772,7 @@ TEST_F(OutlineTest, OkHandsTheRectangleToTheToolbox)
     bool outlinedWholeFrame = false;
     WhileShown([&] {
         // Border 0: the effective rectangle is the whole frame.
-        outlinedWholeFrame = Form.GetRect() == TRect{0, 0, 64, 48} && Form.FHasRect && Form.IDPB_Clear->isEnabled();
+        outlinedWholeFrame = Form.GetRect() == TRect{0, 0, 64, 48} && Form.Outline().HasRect() && Form.IDPB_Clear->isEnabled();
         // Every point of the frame is at that rectangle: clear it first.
         Form.IDPB_Clear->click();
         DragOn(Form, QPoint(10, 10), {QPoint(40, 30)});
@@ -785,7 +786,7 @@ TEST_F(OutlineTest, OkHandsTheRectangleToTheToolbox)
     EXPECT_EQ(Box.IDED_Height->text(), "20");
     EXPECT_FALSE(Box.IDCH_UseBorder->isChecked());
     EXPECT_TRUE(Box.IDED_X->isEnabled());
-    EXPECT_FALSE(Child->FUseBorder);
+    EXPECT_FALSE(Child->UseBorder());
     EXPECT_EQ(Child->GetCropRect(), (TRect{10, 10, 40, 30}));
 
     // The next showing starts from that rectangle; Clear then Enter (OK).

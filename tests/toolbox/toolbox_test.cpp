@@ -1,4 +1,5 @@
 #include "toolbox/toolbox.h"
+#include "tests/support/child_test_access.h"
 
 #include "frameset/frame_set.h"
 #include "frameset/environment.h"
@@ -82,11 +83,11 @@ protected:
             const QString name = frame->FName;
             child.IDLB_Bitmaps.Add(name, std::move(frame));
         }
-        if (child.FFrameCount == 0) {
-            child.FFrameWidth = w;
-            child.FFrameHeight = h;
+        if (child.FrameCount() == 0) {
+            Internals(child).FFrameWidth = w;
+            Internals(child).FFrameHeight = h;
         }
-        child.FFrameCount += n;
+        Internals(child).FFrameCount += n;
         child.RenderView();
     }
 
@@ -135,7 +136,7 @@ TEST_F(ToolboxTest, NewWindowShowsItsDefaultsWithCropFieldsDisabled)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(Box.IDED_Border->isEnabled());
     EXPECT_TRUE(Box.IDSB_Border->isEnabled());
-    EXPECT_FALSE(child->FModified);
+    EXPECT_FALSE(child->Modified());
     EXPECT_FALSE(Box.FNoInRowChanged);
 }
 
@@ -143,14 +144,14 @@ TEST_F(ToolboxTest, SwitchingWindowsShowsEachOnesValuesAndChangesNeither)
 {
     auto a = NewChild("A");
     auto b = NewChild("B");
-    b->FUseBorder = false;
-    b->FCropX = 3;
-    b->FCropWidth = 5;
-    b->FNoInRow = 4;
-    b->FInterval = 80;
-    b->FLoop = false;
-    b->FViewMode = 2;
-    a->FBorder = 2;
+    Internals(*b).FUseBorder = false;
+    Internals(*b).FCropX = 3;
+    Internals(*b).FCropWidth = 5;
+    Internals(*b).FNoInRow = 4;
+    Internals(*b).FInterval = 80;
+    Internals(*b).FLoop = false;
+    Internals(*b).FViewMode = 2;
+    Internals(*a).FBorder = 2;
 
     Active = a.get();  // activating a window binds the toolbox to it
     Box.SyncWithChild(a.get());
@@ -172,11 +173,11 @@ TEST_F(ToolboxTest, SwitchingWindowsShowsEachOnesValuesAndChangesNeither)
     EXPECT_FALSE(Box.IDED_Border->isEnabled());
 
     // A fill runs no reaction: nothing marked, nothing applied.
-    EXPECT_FALSE(a->FModified);
-    EXPECT_FALSE(b->FModified);
+    EXPECT_FALSE(a->Modified());
+    EXPECT_FALSE(b->Modified());
     EXPECT_FALSE(Box.FNoInRowChanged);
-    EXPECT_TRUE(a->FUseBorder);
-    EXPECT_EQ(b->FViewMode, 2);
+    EXPECT_TRUE(a->UseBorder());
+    EXPECT_EQ(b->ViewMode(), 2);
 
     // The same window again: the fields are not reloaded.
     Box.IDED_X->setText("9");
@@ -202,21 +203,21 @@ TEST_F(ToolboxTest, ApplyThenFillRoundTrip)
     }
     Box.TransferData(true);
 
-    EXPECT_EQ(child->FBorder, 3);
-    EXPECT_EQ(child->FNoInRow, 5);
-    EXPECT_FALSE(child->FUseBorder);
-    EXPECT_EQ(child->FCropX, 10);
-    EXPECT_EQ(child->FCropY, -2);
-    EXPECT_EQ(child->FCropWidth, 12);
-    EXPECT_EQ(child->FCropHeight, 7);
-    EXPECT_EQ(child->FInterval, 500);
+    EXPECT_EQ(child->Border(), 3);
+    EXPECT_EQ(child->NoInRow(), 5);
+    EXPECT_FALSE(child->UseBorder());
+    EXPECT_EQ(child->CropX(), 10);
+    EXPECT_EQ(child->CropY(), -2);
+    EXPECT_EQ(child->CropWidth(), 12);
+    EXPECT_EQ(child->CropHeight(), 7);
+    EXPECT_EQ(child->Interval(), 500);
     EXPECT_EQ(child->AnimationTimer.Interval(), 500);  // through SetInterval
-    EXPECT_FALSE(child->FLoop);
-    EXPECT_EQ(child->FViewMode, 1);
+    EXPECT_FALSE(child->Loop());
+    EXPECT_EQ(child->ViewMode(), 1);
 
     // Values typed but not applied are overwritten by a fill.
     Box.IDED_X->setText("77");
-    child->FCropHeight = 9;
+    Internals(*child).FCropHeight = 9;
     Box.TransferData(false);
     EXPECT_EQ(Box.IDED_X->text(), "10");
     EXPECT_EQ(Box.IDED_NoInRow->text(), "5");
@@ -230,13 +231,13 @@ TEST_F(ToolboxTest, ApplyKeepsNoInRowAndIntervalUsable)
     auto child = NewChild();
     Box.IDED_NoInRow->setText("0");
     Box.IDED_Interval->setText("-5");
-    child->FModified = false;
+    Internals(*child).FModified = false;
     Box.TransferData(true);
-    EXPECT_EQ(child->FNoInRow, 1);
+    EXPECT_EQ(child->NoInRow(), 1);
     EXPECT_EQ(Box.IDED_NoInRow->text(), "1");
-    EXPECT_EQ(child->FInterval, 1);
+    EXPECT_EQ(child->Interval(), 1);
     EXPECT_EQ(Box.IDED_Interval->text(), "1");
-    EXPECT_FALSE(child->FModified);  // the apply marks nothing
+    EXPECT_FALSE(child->Modified());  // the apply marks nothing
 }
 
 TEST_F(ToolboxTest, BadNumberStopsTheApplyWhereItStands)
@@ -255,11 +256,11 @@ TEST_F(ToolboxTest, BadNumberStopsTheApplyWhereItStands)
 
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], "'abc' is not a valid integer value.");
-    EXPECT_EQ(child->FBorder, 1);   // written before the bad field
-    EXPECT_EQ(child->FNoInRow, 2);
-    EXPECT_EQ(child->FInterval, 25);  // from here on nothing
-    EXPECT_TRUE(child->FLoop);
-    EXPECT_EQ(child->FViewMode, 0);
+    EXPECT_EQ(child->Border(), 1);   // written before the bad field
+    EXPECT_EQ(child->NoInRow(), 2);
+    EXPECT_EQ(child->Interval(), 25);  // from here on nothing
+    EXPECT_TRUE(child->Loop());
+    EXPECT_EQ(child->ViewMode(), 0);
 }
 
 TEST_F(ToolboxTest, NoWindowRaisesInvalidChildAfterUpdateMenuItems)
@@ -289,7 +290,7 @@ TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)
 {
     auto a = NewChild("A");
     auto b = NewChild("B");
-    b->FBorder = 4;
+    Internals(*b).FBorder = 4;
     Active = a.get();
     Box.SyncWithChild(a.get());
     Box.IDED_Border->setText("2");
@@ -297,9 +298,9 @@ TEST_F(ToolboxTest, TransferWorksOnTheWindowThatUpdateMenuItemsLeftBound)
     Active = b.get();
     Box.IDPB_SetClick();
     EXPECT_EQ(Box.FChild, b.get());
-    EXPECT_EQ(b->FBorder, 4);
+    EXPECT_EQ(b->Border(), 4);
     EXPECT_EQ(Box.IDED_Border->text(), "4");
-    EXPECT_EQ(a->FBorder, 0);
+    EXPECT_EQ(a->Border(), 0);
 
     // Unbinding leaves the fields as they are.
     Box.SyncWithChild(nullptr);
@@ -361,12 +362,12 @@ TEST_F(ToolboxTest, LeaveRules)
         if (c.Frames > 0)
             AddFrames(*child, c.Frames, c.FrameWidth, c.FrameHeight);
         // The window's own settings: border 2, or the rectangle (1, 1) 6 by 7.
-        child->FBorder = 2;
-        child->FUseBorder = c.UseBorder;
-        child->FCropX = 1;
-        child->FCropY = 1;
-        child->FCropWidth = 6;
-        child->FCropHeight = 7;
+        Internals(*child).FBorder = 2;
+        Internals(*child).FUseBorder = c.UseBorder;
+        Internals(*child).FCropX = 1;
+        Internals(*child).FCropY = 1;
+        Internals(*child).FCropWidth = 6;
+        Internals(*child).FCropHeight = 7;
         Box.TransferData(false);
 
         auto* edit = Box.findChild<QLineEdit*>(c.Field);
@@ -394,16 +395,16 @@ TEST_F(ToolboxTest, LeaveRules)
 
         // With frames the rule ends in Set: the corrected field is applied.
         if (c.Frames > 0 && partner && QString(c.Partner).toInt() > 0) {
-            const int32_t applied = edit == Box.IDED_X       ? child->FCropX
-                                    : edit == Box.IDED_Y     ? child->FCropY
-                                    : edit == Box.IDED_Width ? child->FCropWidth
-                                                             : child->FCropHeight;
+            const int32_t applied = edit == Box.IDED_X       ? child->CropX()
+                                    : edit == Box.IDED_Y     ? child->CropY()
+                                    : edit == Box.IDED_Width ? child->CropWidth()
+                                                             : child->CropHeight();
             EXPECT_EQ(applied, StrToInt(edit->text()));
         } else if (c.Frames > 0 && !partner) {
-            EXPECT_EQ(child->FBorder, StrToInt(edit->text()));
+            EXPECT_EQ(child->Border(), StrToInt(edit->text()));
         } else if (c.Frames == 0) {
-            EXPECT_EQ(child->FBorder, 2);  // nothing applied to an empty set
-            EXPECT_EQ(child->FCropX, 1);
+            EXPECT_EQ(child->Border(), 2);  // nothing applied to an empty set
+            EXPECT_EQ(child->CropX(), 1);
         }
     }
 }
@@ -415,10 +416,10 @@ TEST_F(ToolboxTest, LeavingByWindowDeactivationRunsNoRule)
     Box.IDED_Border->setText("99");
     Leave(Box.IDED_Border, Qt::ActiveWindowFocusReason);
     EXPECT_EQ(Box.IDED_Border->text(), "99");
-    EXPECT_EQ(child->FBorder, 0);
+    EXPECT_EQ(child->Border(), 0);
     Leave(Box.IDED_Border, Qt::MouseFocusReason);
     EXPECT_EQ(Box.IDED_Border->text(), "15");
-    EXPECT_EQ(child->FBorder, 15);
+    EXPECT_EQ(child->Border(), 15);
 }
 
 struct StepCase {
@@ -481,24 +482,24 @@ TEST_F(ToolboxTest, SpinStepAppliesAtOnceOnlyInPreviewOrWhileAnimating)
 {
     auto child = NewChild();
     AddFrames(*child, 3, 16, 16);
-    child->FModified = false;
+    Internals(*child).FModified = false;
 
     Box.StepBorder(true);  // uncropped, not animating: only the text
     EXPECT_EQ(Box.IDED_Border->text(), "1");
-    EXPECT_EQ(child->FBorder, 0);
-    EXPECT_TRUE(child->FModified);
+    EXPECT_EQ(child->Border(), 0);
+    EXPECT_TRUE(child->Modified());
 
     Box.IDRB_Preview->click();
-    ASSERT_EQ(child->FViewMode, 2);
-    EXPECT_EQ(child->FBorder, 1);
+    ASSERT_EQ(child->ViewMode(), 2);
+    EXPECT_EQ(child->Border(), 1);
     Box.StepBorder(true);
-    EXPECT_EQ(child->FBorder, 2);
+    EXPECT_EQ(child->Border(), 2);
     EXPECT_EQ(child->Image, FreshView(*child));  // one outline per tile, at the new place
 
     Box.IDRB_UnCropped->click();
     child->SetAnimating(true);
     Box.StepBorder(true);
-    EXPECT_EQ(child->FBorder, 3);
+    EXPECT_EQ(child->Border(), 3);
     child->SetAnimating(false);
 }
 
@@ -539,14 +540,14 @@ TEST_F(ToolboxTest, PreviewSetErasesAndRedrawsOutlinesOnce)
 
     Box.IDED_Border->setText("3");
     Box.IDPB_SetClick();
-    EXPECT_EQ(child->FBorder, 3);
+    EXPECT_EQ(child->Border(), 3);
     EXPECT_EQ(child->Image, FreshView(*child));
 
     // Explicit rectangle, switched on by Use Border (which clicks Set).
     Box.IDED_X->setText("2");
     Box.IDED_Width->setText("9");
     Box.IDCH_UseBorder->setChecked(false);
-    EXPECT_FALSE(child->FUseBorder);
+    EXPECT_FALSE(child->UseBorder());
     EXPECT_EQ(child->Image, FreshView(*child));
 
     // Back to uncropped: the outlines go and the pixels are as they were.
@@ -569,7 +570,7 @@ TEST_F(ToolboxTest, PreviewOutlinesSurviveAFailedApplyAndALeaveRule)
     Box.IDED_Interval->setText("soon");
     QTest::keyClick(Box.IDED_Interval, Qt::Key_Return);
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(child->FCropX, 4);
+    EXPECT_EQ(child->CropX(), 4);
     // A leave rule that falls back on the window's rectangle must not lose
     // the rectangle the outlines were drawn with.
     Box.IDED_Y->setText("?");
@@ -591,7 +592,7 @@ TEST_F(ToolboxTest, SetRebuildsTheViewOnlyWhenItMust)
     Box.IDED_Border->setText("2");
     int before = Host.ImageChanges;
     Box.IDPB_SetClick();
-    EXPECT_EQ(child->FBorder, 2);
+    EXPECT_EQ(child->Border(), 2);
     EXPECT_EQ(Host.ImageChanges, before);
 
     // A changed No in row rebuilds once and clears the flag.
@@ -620,7 +621,7 @@ TEST_F(ToolboxTest, FNoInRowChangedIsOneFlagForAllWindows)
     EXPECT_TRUE(Box.FNoInRowChanged);
     Box.IDPB_SetClick();  // B's own 7: a rebuild all the same
     EXPECT_FALSE(Box.FNoInRowChanged);
-    EXPECT_EQ(b->FNoInRow, 7);
+    EXPECT_EQ(b->NoInRow(), 7);
 }
 
 TEST_F(ToolboxTest, ModifiedFlag)
@@ -650,9 +651,9 @@ TEST_F(ToolboxTest, ModifiedFlag)
         SCOPED_TRACE(c.Name);
         auto child = NewChild();
         AddFrames(*child, 2, 8, 8);
-        child->FModified = false;
+        Internals(*child).FModified = false;
         c.Action(Box);
-        EXPECT_EQ(child->FModified, c.Modified);
+        EXPECT_EQ(child->Modified(), c.Modified);
         EXPECT_TRUE(Errors.empty());
     }
 }
@@ -687,17 +688,17 @@ TEST_F(ToolboxTest, ReactionsLeaveAWindowWithAPendingImportAlone)
         Bitmap tiled(64, 32, 0xFF204060u);
         tiled.SetPixel(5, 7, 0xFF000000u);
         child->Image = tiled;
-        child->FImportPending = true;
+        Internals(*child).FImportPending = true;
         Box.FNoInRowChanged = true;
 
         c.Action(Box);
 
         EXPECT_EQ(child->Image, tiled);
-        EXPECT_FALSE(child->FModified);
-        EXPECT_EQ(child->FNoInRow, 7);
-        EXPECT_EQ(child->FViewMode, 0);
-        EXPECT_TRUE(child->FUseBorder);
-        EXPECT_EQ(child->FInterval, 25);
+        EXPECT_FALSE(child->Modified());
+        EXPECT_EQ(child->NoInRow(), 7);
+        EXPECT_EQ(child->ViewMode(), 0);
+        EXPECT_TRUE(child->UseBorder());
+        EXPECT_EQ(child->Interval(), 25);
         EXPECT_TRUE(Errors.empty());
         Errors.clear();
         Box.TransferData(false);
@@ -705,14 +706,14 @@ TEST_F(ToolboxTest, ReactionsLeaveAWindowWithAPendingImportAlone)
 
     // The OK of the import applies what the toolbox holds.
     auto child = NewChild();
-    child->FImportPending = true;
+    Internals(*child).FImportPending = true;
     Box.IDRB_Cropped->click();
     Box.IDED_NoInRow->setText("3");
-    EXPECT_EQ(child->FViewMode, 0);
-    child->FImportPending = false;
+    EXPECT_EQ(child->ViewMode(), 0);
+    Internals(*child).FImportPending = false;
     Box.TransferData(true);
-    EXPECT_EQ(child->FViewMode, 1);
-    EXPECT_EQ(child->FNoInRow, 3);
+    EXPECT_EQ(child->ViewMode(), 1);
+    EXPECT_EQ(child->NoInRow(), 3);
 }
 
 TEST_F(ToolboxTest, ViewModeButtonAppliesEverything)
@@ -721,8 +722,8 @@ TEST_F(ToolboxTest, ViewModeButtonAppliesEverything)
     AddFrames(*child, 2, 8, 8);
     Box.IDED_Border->setText("1");
     Box.IDRB_Cropped->click();
-    EXPECT_EQ(child->FViewMode, 1);
-    EXPECT_EQ(child->FBorder, 1);
+    EXPECT_EQ(child->ViewMode(), 1);
+    EXPECT_EQ(child->Border(), 1);
     const int before = Host.ImageChanges;
     Box.IDRB_Cropped->click();  // already checked: nothing
     EXPECT_EQ(Host.ImageChanges, before);
@@ -735,12 +736,12 @@ TEST_F(ToolboxTest, EnterRunsTheLeaveRuleSetAndSelectsTheText)
     Box.IDED_Border->setText("50");
     QTest::keyClick(Box.IDED_Border, Qt::Key_Return);
     EXPECT_EQ(Box.IDED_Border->text(), "9");
-    EXPECT_EQ(child->FBorder, 9);
+    EXPECT_EQ(child->Border(), 9);
     EXPECT_EQ(Box.IDED_Border->selectedText(), "9");
 
     Box.IDED_NoInRow->setText("1");
     QTest::keyClick(Box.IDED_NoInRow, Qt::Key_Enter);  // the keypad's Enter too
-    EXPECT_EQ(child->FNoInRow, 1);
+    EXPECT_EQ(child->NoInRow(), 1);
     EXPECT_EQ(child->Image.Height(), 40);
     EXPECT_TRUE(Errors.empty());
 }
@@ -762,12 +763,12 @@ TEST_F(ToolboxTest, OutlineFillsTheRectangleAndSwitchesToIt)
     });
     EXPECT_TRUE(Box.IDPB_DrawRect->isEnabled());
 
-    child->FModified = false;
+    Internals(*child).FModified = false;
     Box.IDPB_DrawRect->click();  // cancelled
     EXPECT_EQ(seen, (TRect{0, 0, 32, 24}));
     EXPECT_EQ(Box.IDED_X->text(), "0");
     EXPECT_TRUE(Box.IDCH_UseBorder->isChecked());
-    EXPECT_FALSE(child->FModified);
+    EXPECT_FALSE(child->Modified());
 
     accept = true;
     Box.IDPB_DrawRect->click();
@@ -777,9 +778,9 @@ TEST_F(ToolboxTest, OutlineFillsTheRectangleAndSwitchesToIt)
     EXPECT_EQ(Box.IDED_Height->text(), "16");
     EXPECT_FALSE(Box.IDCH_UseBorder->isChecked());
     EXPECT_TRUE(Box.IDED_X->isEnabled());
-    EXPECT_FALSE(child->FUseBorder);
+    EXPECT_FALSE(child->UseBorder());
     EXPECT_EQ(child->GetCropRect(), (TRect{3, 4, 13, 20}));
-    EXPECT_TRUE(child->FModified);
+    EXPECT_TRUE(child->Modified());
     EXPECT_TRUE(Errors.empty());
 }
 

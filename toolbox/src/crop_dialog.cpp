@@ -28,7 +28,6 @@
 
 namespace {
 
-const TRect kNoRect{0, 0, 1, 1};
 const char* const kPanelLabels[4] = {"X:", "Y:", "Width:", "Height:"};
 const int kPanelWidths[4] = {40, 40, 70, 70};
 
@@ -113,9 +112,9 @@ TCropForm::TCropForm(QWidget* parent)
         auto* s = new QShortcut(keys, this);
         connect(s, &QShortcut::activated, this, Guard(step));
     };
-    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { SetZoom(Zoom::Step(FZoom, 1)); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { SetZoom(Zoom::Step(FZoom, 1)); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { SetZoom(Zoom::Step(FZoom, -1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { SetZoom(Zoom::Step(ZoomFactor(), 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { SetZoom(Zoom::Step(ZoomFactor(), 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { SetZoom(Zoom::Step(ZoomFactor(), -1)); });
     key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SetZoom(1); });
 
     resize(258, 195);  // replaced by Prepare before every showing
@@ -180,32 +179,26 @@ QSize TCropForm::ScreenRoom() const
 
 void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect, int zoom)
 {
-    FRect.SetRect(rect);
+    FFrameW = bitmap ? bitmap->Width() : 0;
+    FFrameH = bitmap ? bitmap->Height() : 0;
+    FOutline.Prepare(FFrameW, FFrameH, rect);
+    FOutline.SetZoom(Zoom::IsFactor(zoom) ? zoom : 1);
     FDrawnRect.SetRect(rect);
-    FZone = czNone;
-    FHasRect = false;
     FOutlineDrawn = false;
-    FDragDropped = false;
     UpdateCursor();
 
     FBitmap = bitmap;
-    FFrameW = bitmap ? bitmap->Width() : 0;
-    FFrameH = bitmap ? bitmap->Height() : 0;
-    FZoom = Zoom::IsFactor(zoom) ? zoom : 1;
     BuildPicture();
 
-    if (FRect.IsDefault()) {
+    if (!FOutline.HasRect()) {
         IDPB_Clear->setEnabled(false);
         // Nothing to show: the bare labels rather than the numbers of an
         // earlier showing.
         for (int i = 0; i < 4; ++i)
             FPanels[i]->setText(QString::fromLatin1(kPanelLabels[i]));
     } else {
-        FHasRect = true;
         IDPB_Clear->setEnabled(true);
         DrawOutline();
-        FRectWidth = Saturate(FRect.Rect.Width());
-        FRectHeight = Saturate(FRect.Rect.Height());
         UpdateStatus();
     }
     RefreshImage();
@@ -213,11 +206,12 @@ void TCropForm::Prepare(const TXBitmap* bitmap, const TRect& rect, int zoom)
 
 void TCropForm::BuildPicture()
 {
-    IDCB_Zoom->setCurrentIndex(IDCB_Zoom->findData(FZoom));
-    Image->SetZoom(FZoom);
+    const int zoom = ZoomFactor();
+    IDCB_Zoom->setCurrentIndex(IDCB_Zoom->findData(zoom));
+    Image->SetZoom(zoom);
     // The enlarged frame plus the bevel and a margin, never below the
     // least size.
-    const auto scaled = [this](int n) { return int(std::min<int64_t>(int64_t(n) * FZoom, QWIDGETSIZE_MAX / 2)); };
+    const auto scaled = [zoom](int n) { return int(std::min<int64_t>(int64_t(n) * zoom, QWIDGETSIZE_MAX / 2)); };
     const int clientW = std::max(scaled(FFrameW) + Panel1Width + 5, MinClientWidth);
     const int clientH = std::max(scaled(FFrameH) + StatusBarHeight + 5, MinClientHeight);
     resize(clientW, clientH);
@@ -228,7 +222,7 @@ void TCropForm::BuildPicture()
     // frame-set view shows.
     const int areaW = clientW - Panel1Width - 2 * kBevel;
     const int areaH = clientH - StatusBarHeight - 2 * kBevel;
-    FPicture.SetSize((areaW + FZoom - 1) / FZoom, (areaH + FZoom - 1) / FZoom, FFace);
+    FPicture.SetSize((areaW + zoom - 1) / zoom, (areaH + zoom - 1) / zoom, FFace);
     if (FBitmap)
         PutFrameOverWhite(*FBitmap);
     if (FOutlineDrawn)
@@ -238,14 +232,15 @@ void TCropForm::BuildPicture()
 
 void TCropForm::SetZoom(int zoom)
 {
-    if (!Zoom::IsFactor(zoom) || zoom == FZoom)
+    if (!Zoom::IsFactor(zoom) || zoom == ZoomFactor())
         return;
-    FZoom = zoom;
+    FOutline.SetZoom(zoom);
     BuildPicture();
     // The zone under a pointer that stays put changes with the scale.
-    if (FHasRect && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-        FZone = HitTestScreen(Image->mapFromGlobal(QCursor::pos()));
-        UpdateCursor();
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        const QPoint at = Image->mapFromGlobal(QCursor::pos());
+        if (FOutline.HoverAt(at.x(), at.y()))
+            UpdateCursor();
     }
 }
 
@@ -258,7 +253,7 @@ bool TCropForm::eventFilter(QObject* watched, QEvent* event)
             const int steps = FWheelRest / 120;
             FWheelRest -= steps * 120;
             if (steps != 0)
-                RunGuarded([&] { SetZoom(Zoom::Step(FZoom, steps)); });
+                RunGuarded([&] { SetZoom(Zoom::Step(ZoomFactor(), steps)); });
             wheel->accept();
             return true;
         }
@@ -268,10 +263,11 @@ bool TCropForm::eventFilter(QObject* watched, QEvent* event)
 
 QPoint TCropForm::ScreenOf(QPoint picture) const
 {
+    const int zoom = ZoomFactor();
     const QPoint last = Image->LastScreenPos();
-    if (Zoom::ToPicture(last, FZoom) == picture)
+    if (Zoom::ToPicture(last, zoom) == picture)
         return last;
-    return picture * FZoom;
+    return picture * zoom;
 }
 
 void TCropForm::PutFrameOverWhite(const Bitmap& frame)
@@ -304,7 +300,7 @@ void TCropForm::PutFrameOverWhite(const Bitmap& frame)
 void TCropForm::DrawOutline()
 {
     EraseOutline();
-    FDrawnRect = FRect;
+    FDrawnRect.SetRect(FOutline.Rect());
     FPicture.DrawFocusRect(FDrawnRect.Rect);
     FOutlineDrawn = true;
 }
@@ -328,185 +324,35 @@ void TCropForm::ImageMouseDown(Qt::MouseButton, QPoint p)
 {
     // Up to 3 screen pixels beyond the frame still count as on it.
     const QPoint s = ScreenOf(p);
-    if (int64_t(s.x()) > int64_t(FFrameW) * FZoom + 3 || int64_t(s.y()) > int64_t(FFrameH) * FZoom + 3) {
-        // Off the frame a press starts nothing. Without a rectangle its drag
-        // would build one from a point that was never set; with one, the
-        // drag changes it by the zone's rule like any other.
-        FDragDropped = !FHasRect;
-        return;
-    }
-    FDragDropped = false;
-    if (FZone == czNone) {
-        EraseOutline();
-        // A new rectangle starts on the frame: a press just beyond its right
-        // or bottom edge starts in the last column or row.
-        const int32_t x = std::clamp(p.x(), 0, std::max(FFrameW - 1, 0));
-        const int32_t y = std::clamp(p.y(), 0, std::max(FFrameH - 1, 0));
-        FRect.SetRect(TRect{x, y, x, y});
-        FRectWidth = 0;
-        FRectHeight = 0;
+    if (FOutline.PressAt(p.x(), p.y(), s.x(), s.y())) {
         DrawOutline();
         UpdateStatus();
         RefreshImage();
-    } else if (FZone == czMove) {
-        FGrabX = Saturate(int64_t(p.x()) - FRect.Rect.Left);
-        FGrabY = Saturate(int64_t(p.y()) - FRect.Rect.Top);
     }
 }
 
 void TCropForm::ImageMouseMove(Qt::MouseButtons buttons, QPoint p)
 {
     if (buttons & Qt::LeftButton) {
-        if (FDragDropped)
+        if (!FOutline.Drag(p.x(), p.y()))
             return;
-        if (FZone == czMove)
-            DragMove(p.x(), p.y());
-        else
-            DragEdges(p.x(), p.y());
         DrawOutline();
-        FRectWidth = Saturate(FRect.Rect.Width());
-        FRectHeight = Saturate(FRect.Rect.Height());
         UpdateStatus();
         RefreshImage();
-    } else if (FHasRect) {
-        FZone = HitTestScreen(ScreenOf(p));
+    } else if (const QPoint s = ScreenOf(p); FOutline.HoverAt(s.x(), s.y())) {
         UpdateCursor();
     }
 }
 
 void TCropForm::ImageMouseUp(Qt::MouseButton, QPoint)
 {
-    if (FDragDropped) {
-        FDragDropped = false;
-        return;
-    }
-    if (FZone == czNone) {
-        FHasRect = true;
+    if (FOutline.Release())
         IDPB_Clear->setEnabled(true);
-    }
-}
-
-void TCropForm::DragEdges(int64_t x, int64_t y)
-{
-    TRect& r = FRect.Rect;
-    const int64_t w = FFrameW;
-    const int64_t h = FFrameH;
-    // Each edge stays on the frame and 1 pixel from the opposite one; at the
-    // right and bottom the frame's edge wins.
-    auto left = [&] { r.Left = Saturate(x > r.Right - 1LL ? r.Right - 1LL : x < 0 ? 0 : x); };
-    auto top = [&] { r.Top = Saturate(y > r.Bottom - 1LL ? r.Bottom - 1LL : y < 0 ? 0 : y); };
-    auto right = [&] { r.Right = Saturate(x > w ? w : x < r.Left + 1LL ? r.Left + 1LL : x); };
-    auto bottom = [&] { r.Bottom = Saturate(y > h ? h : y < r.Top + 1LL ? r.Top + 1LL : y); };
-    switch (FZone) {
-    case czNone:
-    case czBottomRight: right(); bottom(); break;
-    case czTopLeft: left(); top(); break;
-    case czTopRight: right(); top(); break;
-    case czBottomLeft: left(); bottom(); break;
-    case czTop: top(); break;
-    case czBottom: bottom(); break;
-    case czLeft: left(); break;
-    case czRight: right(); break;
-    case czMove: break;
-    }
-}
-
-void TCropForm::DragMove(int64_t x, int64_t y)
-{
-    TRect& r = FRect.Rect;
-    // One axis: the rectangle keeps its size and stays on the frame.
-    auto axis = [](int64_t pos, int64_t grab, int64_t size, int64_t limit, int32_t& lo, int32_t& hi) {
-        if (pos < lo + grab) {
-            if (pos - grab < 0) {
-                lo = 0;
-                hi = Saturate(size);
-            } else {
-                lo = Saturate(pos - grab);
-                hi = Saturate(lo + size);
-            }
-        } else if (pos > lo + grab) {
-            if (pos - grab + size > limit) {
-                lo = Saturate(limit - size);
-                hi = Saturate(limit);
-            } else {
-                lo = Saturate(pos - grab);
-                hi = Saturate(lo + size);
-            }
-        }
-    };
-    axis(x, FGrabX, FRectWidth, FFrameW, r.Left, r.Right);
-    axis(y, FGrabY, FRectHeight, FFrameH, r.Top, r.Bottom);
-}
-
-// --- zones
-
-namespace {
-
-// The rectangle's edges on the enlarged image.
-struct ScreenEdges {
-    int64_t Left, Top, Right, Bottom;
-};
-
-ScreenEdges OnScreen(const TRect& r, int zoom)
-{
-    return {int64_t(r.Left) * zoom, int64_t(r.Top) * zoom, int64_t(r.Right) * zoom, int64_t(r.Bottom) * zoom};
-}
-
-}  // namespace
-
-bool TCropForm::NearTop(int64_t x, int64_t y) const
-{
-    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
-    return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Top + 3LL;
-}
-
-bool TCropForm::NearBottom(int64_t x, int64_t y) const
-{
-    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
-    return r.Left - 3LL <= x && x <= r.Right + 3LL && r.Bottom - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::NearRight(int64_t x, int64_t y) const
-{
-    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
-    return r.Right - 3LL <= x && x <= r.Right + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::NearLeft(int64_t x, int64_t y) const
-{
-    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
-    return r.Left - 3LL <= x && x <= r.Left + 3LL && r.Top - 3LL <= y && y <= r.Bottom + 3LL;
-}
-
-bool TCropForm::IsInside(int64_t x, int64_t y) const
-{
-    const ScreenEdges r = OnScreen(FRect.Rect, FZoom);
-    return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
-}
-
-TCropZone TCropForm::HitTest(int x, int y) const { return HitTestScreen(QPoint(x, y) * FZoom); }
-
-TCropZone TCropForm::HitTestScreen(QPoint screen) const
-{
-    const int64_t x = screen.x();
-    const int64_t y = screen.y();
-    // On a small rectangle the zones overlap; this order decides.
-    if (NearTop(x, y))
-        return NearLeft(x, y) ? czTopLeft : NearRight(x, y) ? czTopRight : czTop;
-    if (NearRight(x, y))
-        return NearBottom(x, y) ? czBottomRight : czRight;
-    if (NearBottom(x, y))
-        return NearLeft(x, y) ? czBottomLeft : czBottom;
-    if (NearLeft(x, y))
-        return czLeft;
-    if (IsInside(x, y))
-        return czMove;
-    return czNone;
 }
 
 Qt::CursorShape TCropForm::ZoneCursor() const
 {
-    switch (FZone) {
+    switch (FOutline.Zone()) {
     case czTopLeft:
     case czBottomRight: return Qt::SizeFDiagCursor;
     case czTopRight:
@@ -528,10 +374,10 @@ void TCropForm::UpdateCursor()
 
 void TCropForm::UpdateStatus()
 {
-    FPanels[0]->setText(QStringLiteral("X: ") + QString::number(FRect.Rect.Left));
-    FPanels[1]->setText(QStringLiteral("Y: ") + QString::number(FRect.Rect.Top));
-    FPanels[2]->setText(QStringLiteral("Width: ") + QString::number(FRectWidth));
-    FPanels[3]->setText(QStringLiteral("Height: ") + QString::number(FRectHeight));
+    FPanels[0]->setText(QStringLiteral("X: ") + QString::number(FOutline.Rect().Left));
+    FPanels[1]->setText(QStringLiteral("Y: ") + QString::number(FOutline.Rect().Top));
+    FPanels[2]->setText(QStringLiteral("Width: ") + QString::number(FOutline.RectWidth()));
+    FPanels[3]->setText(QStringLiteral("Height: ") + QString::number(FOutline.RectHeight()));
 }
 
 QString TCropForm::PanelText(int index) const
@@ -545,14 +391,8 @@ void TCropForm::IDPB_ClearClick()
 {
     EraseOutline();
     IDPB_Clear->setEnabled(false);
-    FHasRect = false;
-    FZone = czNone;
+    FOutline.Clear();
     UpdateCursor();
-    FRect.SetRect(kNoRect);
-    FRectWidth = 1;
-    FRectHeight = 1;
-    // A drag still under way (Clear by its key) ends here.
-    FDragDropped = true;
     UpdateStatus();
     RefreshImage();
 }

@@ -6,6 +6,8 @@
 #include "frameset/ui/error_edge.h"
 #include "frameset/utilities.h"
 
+#include <QScopeGuard>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -261,49 +263,65 @@ void TToolBox::TransferData(bool toChild)
         Fill(child);
 }
 
+QLineEdit* TToolBox::Edit(TToolBoxField field) const
+{
+    switch (field) {
+    case TToolBoxField::NoInRow: return IDED_NoInRow;
+    case TToolBoxField::Interval: return IDED_Interval;
+    case TToolBoxField::Border: return IDED_Border;
+    case TToolBoxField::X: return IDED_X;
+    case TToolBoxField::Y: return IDED_Y;
+    case TToolBoxField::Width: return IDED_Width;
+    case TToolBoxField::Height: break;
+    }
+    return IDED_Height;
+}
+
+namespace {
+constexpr TToolBoxField kEdits[] = {TToolBoxField::Border, TToolBoxField::NoInRow, TToolBoxField::X,
+                                    TToolBoxField::Y,      TToolBoxField::Width,   TToolBoxField::Height,
+                                    TToolBoxField::Interval};
+}  // namespace
+
+void TToolBox::PullFields()
+{
+    for (TToolBoxField f : kEdits)
+        FFields.Texts.Text(f) = Edit(f)->text();
+    FFields.Texts.UseBorder = IDCH_UseBorder->isChecked();
+    FFields.Texts.Loop = IDCB_Loop->isChecked();
+    FFields.Texts.ViewMode = IDRB_UnCropped->isChecked() ? 0 : IDRB_Cropped->isChecked() ? 1 : 2;
+}
+
+void TToolBox::PushTexts()
+{
+    // Only a text that changed is set: setting one runs its reaction.
+    for (TToolBoxField f : kEdits) {
+        if (Edit(f)->text() != FFields.Texts.Text(f))
+            Edit(f)->setText(FFields.Texts.Text(f));
+    }
+}
+
 void TToolBox::Apply(TChild& child)
 {
-    child.FBorder = StrToInt(IDED_Border->text());
-    int32_t noInRow = StrToInt(IDED_NoInRow->text());
-    if (noInRow < 1) {
-        // The tiled view needs at least one frame per row.
-        noInRow = 1;
+    PullFields();
+    // What the apply writes back (a count raised to 1) is no user's change.
+    const auto show = qScopeGuard([this] {
         const auto quiet = FillScope(FFilling);
-        IDED_NoInRow->setText(QString::number(noInRow));
-    }
-    child.FNoInRow = noInRow;
-    child.FUseBorder = IDCH_UseBorder->isChecked();
-    child.FCropX = StrToInt(IDED_X->text());
-    child.FCropY = StrToInt(IDED_Y->text());
-    child.FCropWidth = StrToInt(IDED_Width->text());
-    child.FCropHeight = StrToInt(IDED_Height->text());
-    int32_t interval = StrToInt(IDED_Interval->text());
-    if (interval < 1) {
-        // An interval of 0 or less would never tick.
-        interval = 1;
-        const auto quiet = FillScope(FFilling);
-        IDED_Interval->setText(QString::number(interval));
-    }
-    child.SetInterval(interval);
-    child.FLoop = IDCB_Loop->isChecked();
-    child.SetViewMode(IDRB_UnCropped->isChecked() ? 0 : IDRB_Cropped->isChecked() ? 1 : 2);
+        PushTexts();
+    });
+    FFields.Apply(child);
 }
 
 void TToolBox::Fill(TChild& child)
 {
     const auto quiet = FillScope(FFilling);
-    IDED_Border->setText(QString::number(child.FBorder));
-    IDED_NoInRow->setText(QString::number(child.FNoInRow));
-    IDCH_UseBorder->setChecked(child.FUseBorder);
-    IDED_X->setText(QString::number(child.FCropX));
-    IDED_Y->setText(QString::number(child.FCropY));
-    IDED_Width->setText(QString::number(child.FCropWidth));
-    IDED_Height->setText(QString::number(child.FCropHeight));
-    IDED_Interval->setText(QString::number(child.FInterval));
-    IDCB_Loop->setChecked(child.FLoop);
-    if (child.FViewMode == 0)
+    FFields.Fill(child);
+    PushTexts();
+    IDCH_UseBorder->setChecked(FFields.Texts.UseBorder);
+    IDCB_Loop->setChecked(FFields.Texts.Loop);
+    if (FFields.Texts.ViewMode == 0)
         IDRB_UnCropped->setChecked(true);
-    else if (child.FViewMode == 1)
+    else if (FFields.Texts.ViewMode == 1)
         IDRB_Cropped->setChecked(true);
     else
         IDRB_Preview->setChecked(true);
@@ -314,7 +332,7 @@ void TToolBox::Fill(TChild& child)
 
 bool TToolBox::BoundToPendingImport() const
 {
-    return FChild && FChild->FImportPending;
+    return FChild && FChild->ImportPending();
 }
 
 void TToolBox::IDPB_SetClick()
@@ -323,10 +341,10 @@ void TToolBox::IDPB_SetClick()
         return;
     TransferData(true);
     TChild& child = BoundChild();
-    if (FNoInRowChanged || child.FViewMode == 1) {
+    if (FNoInRowChanged || child.ViewMode() == 1) {
         FNoInRowChanged = false;
         child.RenderView();
-    } else if (child.FViewMode == 2 && !child.FAnimating) {
+    } else if (child.ViewMode() == 2 && !child.Animating()) {
         // Erase the outlines with the rectangle they were drawn with, then
         // draw the new ones. The animation view carries no outlines.
         child.DrawCropOutlines(false, true);
@@ -356,7 +374,7 @@ void TToolBox::IDCH_UseBorderClick()
         return;
     }
     if (FChild)
-        FChild->FModified = true;
+        FChild->SetModified(true);
     UpdateCropControls();
     IDPB_SetClick();
 }
@@ -370,13 +388,13 @@ void TToolBox::TextChanged(QLineEdit* edit)
     // Every edit marks the window modified, Y, Width and Height as X does:
     // a change that reaches the window through Set must not go unsaved.
     if (FChild && !BoundToPendingImport())
-        FChild->FModified = true;
+        FChild->SetModified(true);
 }
 
 void TToolBox::IDCB_LoopClick()
 {
     if (FFilling == 0 && FChild && !BoundToPendingImport())
-        FChild->FModified = true;
+        FChild->SetModified(true);
 }
 
 void TToolBox::ViewModeClick(bool checked)
@@ -387,112 +405,65 @@ void TToolBox::ViewModeClick(bool checked)
 
 // --- spin steps
 
-void TToolBox::SetEditText(QLineEdit* edit, long long value)
-{
-    edit->setText(QString::number(value));
-}
-
-void TToolBox::Step(QLineEdit* field, QLineEdit* partner, bool up)
+void TToolBox::Step(TToolBoxField field, bool up)
 {
     if (BoundToPendingImport())
         return;
     TChild& child = BoundChild();
-    const long long v = (long long)StrToInt(field->text()) + (up ? 1 : -1);
-    const long long other = partner ? StrToInt(partner->text()) : 0;
-    bool accepted = false;
-    if (field == IDED_X)
-        accepted = v >= 0 && v + other <= child.FFrameWidth;
-    else if (field == IDED_Y)
-        accepted = v >= 0 && v + other <= child.FFrameHeight;
-    else if (field == IDED_Width)
-        accepted = v >= 1 && other + v <= child.FFrameWidth;
-    else if (field == IDED_Height)
-        accepted = v >= 1 && other + v <= child.FFrameHeight;
-    else if (field == IDED_Border)
-        accepted = v >= 0 && 2 * v <= child.FFrameWidth - 2LL && 2 * v <= child.FFrameHeight - 2LL;
-    if (!accepted)
+    PullFields();
+    if (!FFields.Step(field, up, child))
         return;
-    SetEditText(field, v);
-    if (child.FViewMode == 2 || child.FAnimating)
+    PushTexts();
+    if (child.ViewMode() == 2 || child.Animating())
         IDPB_SetClick();
 }
 
-void TToolBox::StepX(bool up) { Step(IDED_X, IDED_Width, up); }
-void TToolBox::StepY(bool up) { Step(IDED_Y, IDED_Height, up); }
-void TToolBox::StepWidth(bool up) { Step(IDED_Width, IDED_X, up); }
-void TToolBox::StepHeight(bool up) { Step(IDED_Height, IDED_Y, up); }
-void TToolBox::StepBorder(bool up) { Step(IDED_Border, nullptr, up); }
+void TToolBox::StepX(bool up) { Step(TToolBoxField::X, up); }
+void TToolBox::StepY(bool up) { Step(TToolBoxField::Y, up); }
+void TToolBox::StepWidth(bool up) { Step(TToolBoxField::Width, up); }
+void TToolBox::StepHeight(bool up) { Step(TToolBoxField::Height, up); }
+void TToolBox::StepBorder(bool up) { Step(TToolBoxField::Border, up); }
 
 // --- leave rules
 
-TRect TToolBox::CurrentCropRect() const
-{
-    TChild& child = BoundChild();
-    const TRect drawn = child.FCropRect;
-    const TRect r = child.GetCropRect();
-    child.FCropRect = drawn;
-    return r;
-}
-
-void TToolBox::ExitRule(QLineEdit* edit)
+void TToolBox::ExitRule(TToolBoxField field)
 {
     // Nothing to measure against without a window; leaving a field is no
     // command, so no message either.
     if (!FChild || BoundToPendingImport())
         return;
     TChild& child = *FChild;
-    const long long fw = child.FFrameWidth;
-    const long long fh = child.FFrameHeight;
-    try {
-        if (edit == IDED_Border) {
-            const long long b = StrToInt(IDED_Border->text());
-            if (b < 0)
-                SetEditText(edit, 0);
-            else if (2 * b > fw - 2 || 2 * b > fh - 2)
-                SetEditText(edit, (std::min(fw, fh) - 2) / 2);
-        } else {
-            QLineEdit* partner = edit == IDED_X       ? IDED_Width
-                                 : edit == IDED_Y     ? IDED_Height
-                                 : edit == IDED_Width ? IDED_X
-                                                      : IDED_Y;
-            const long long value = StrToInt(edit->text());
-            const long long other = StrToInt(partner->text());
-            const bool isSize = edit == IDED_Width || edit == IDED_Height;
-            const long long limit = (edit == IDED_X || edit == IDED_Width) ? fw : fh;
-            if (value < (isSize ? 1 : 0))
-                SetEditText(edit, isSize ? 1 : 0);
-            else if (value + other > limit)
-                SetEditText(edit, limit - other);
-        }
-    } catch (const Exception&) {
-        // Text that is no number: back to what the window uses, silently.
-        if (edit == IDED_Border) {
-            SetEditText(edit, child.FBorder);
-        } else {
-            const TRect r = CurrentCropRect();
-            SetEditText(edit, edit == IDED_X       ? r.Left
-                              : edit == IDED_Y     ? r.Top
-                              : edit == IDED_Width ? (long long)r.Right - r.Left
-                                                   : (long long)r.Bottom - r.Top);
-        }
-    }
-    if (child.FFrameCount > 0)
+    PullFields();
+    FFields.Leave(field, child);
+    PushTexts();
+    if (child.FrameCount() > 0)
         IDPB_SetClick();
 }
 
-void TToolBox::IDED_XExit() { ExitRule(IDED_X); }
-void TToolBox::IDED_YExit() { ExitRule(IDED_Y); }
-void TToolBox::IDED_WidthExit() { ExitRule(IDED_Width); }
-void TToolBox::IDED_HeightExit() { ExitRule(IDED_Height); }
-void TToolBox::IDED_BorderExit() { ExitRule(IDED_Border); }
+void TToolBox::IDED_XExit() { ExitRule(TToolBoxField::X); }
+void TToolBox::IDED_YExit() { ExitRule(TToolBoxField::Y); }
+void TToolBox::IDED_WidthExit() { ExitRule(TToolBoxField::Width); }
+void TToolBox::IDED_HeightExit() { ExitRule(TToolBoxField::Height); }
+void TToolBox::IDED_BorderExit() { ExitRule(TToolBoxField::Border); }
+
+bool TToolBox::FieldOf(QLineEdit* edit, TToolBoxField* field) const
+{
+    for (TToolBoxField f : kEdits) {
+        if (Edit(f) == edit) {
+            *field = f;
+            return true;
+        }
+    }
+    return false;
+}
 
 void TToolBox::IDED_KeyDown(QLineEdit* edit)
 {
     if (BoundToPendingImport())
         return;
-    if (edit == IDED_X || edit == IDED_Y || edit == IDED_Width || edit == IDED_Height ||
-        edit == IDED_Border)
-        ExitRule(edit);
+    TToolBoxField field;
+    if (FieldOf(edit, &field) && field != TToolBoxField::NoInRow && field != TToolBoxField::Interval)
+        ExitRule(field);
     IDPB_SetClick();
     edit->selectAll();
 }
@@ -512,8 +483,11 @@ bool TToolBox::eventFilter(QObject* watched, QEvent* event)
         // does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            edit != IDED_NoInRow && edit != IDED_Interval)
-            Guarded([this, edit] { ExitRule(edit); });
+            edit != IDED_NoInRow && edit != IDED_Interval) {
+            TToolBoxField field;
+            if (FieldOf(edit, &field))
+                Guarded([this, field] { ExitRule(field); });
+        }
     }
     // The edit keeps its keys, Enter included.
     return QWidget::eventFilter(watched, event);
@@ -532,13 +506,15 @@ void TToolBox::IDPB_DrawRectClick()
     TChild& child = BoundChild();
     if (!FOutlineCropRect)
         return;
-    TRect r = CurrentCropRect();
+    TRect r = child.CurrentCropRect();
     if (!FOutlineCropRect(child, r))
         return;
-    SetEditText(IDED_X, r.Left);
-    SetEditText(IDED_Y, r.Top);
-    SetEditText(IDED_Width, (long long)r.Right - r.Left);
-    SetEditText(IDED_Height, (long long)r.Bottom - r.Top);
+    // Whatever this changes in the window is one undo step.
+    child.BeginChanges(QStringLiteral("Outline crop"));
+    const auto endChanges = qScopeGuard([&child] { child.EndChanges(); });
+    PullFields();
+    FFields.TakeOutline(r);
+    PushTexts();
     if (IDCH_UseBorder->isChecked()) {
         // The reaction runs here rather than from the signal, so a failure
         // in it ends this command too.

@@ -1,8 +1,11 @@
 // The frame list's commands on the document: sort, reverse, rotate, clear
 // the selection and delete. Each works on the whole list in one pass (or
 // one sort), so a set of tens of thousands of frames stays instant; the
-// window only asks its questions and calls these.
+// window only asks its questions and calls these. Each is one command that
+// an undo takes back.
 #include "frameset/frame_set.h"
+
+#include "frame_set_command.h"
 
 // Reordering or deleting frames is a change worth saving: it marks the set
 // modified, so closing asks about it.
@@ -28,60 +31,73 @@ std::vector<const TXBitmap*> TChild::FrameOrder() const
     return order;
 }
 
-void TChild::SortOnName()
+void TChild::SortFrames()
 {
-    const auto before = FrameOrder();
-    IDLB_Bitmaps.SortOnName();
-    if (FrameOrder() != before)
-        MarkModified();
-    RefreshAfterReorder();
+    Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Sort"), [this] {
+        const auto before = FrameOrder();
+        IDLB_Bitmaps.SortOnName();
+        if (FrameOrder() != before)
+            MarkModified();
+        RefreshAfterReorder();
+    }));
 }
 
-void TChild::ReverseList()
+void TChild::ReverseFrames()
 {
-    const bool moves = IDLB_Bitmaps.Count() > 1;
-    IDLB_Bitmaps.Reverse();
-    if (moves)
-        MarkModified();
-    RefreshAfterReorder();
+    Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Reverse"), [this] {
+        const bool moves = IDLB_Bitmaps.Count() > 1;
+        IDLB_Bitmaps.Reverse();
+        if (moves)
+            MarkModified();
+        RefreshAfterReorder();
+    }));
 }
 
 void TChild::RotateOne(bool back)
 {
-    if (IDLB_Bitmaps.Count() >= 2) {
-        if (back)
-            IDLB_Bitmaps.RotateBack(1);
-        else
-            IDLB_Bitmaps.RotateForward(1);
-        MarkModified();
-    }
-    RefreshAfterReorder();
+    Execute(std::make_unique<TReorderCommand>(*this, back ? QStringLiteral("Back one") : QStringLiteral("Forward one"),
+                                              [this, back] {
+                                                  if (IDLB_Bitmaps.Count() >= 2) {
+                                                      if (back)
+                                                          IDLB_Bitmaps.RotateBack(1);
+                                                      else
+                                                          IDLB_Bitmaps.RotateForward(1);
+                                                      MarkModified();
+                                                  }
+                                                  RefreshAfterReorder();
+                                              }));
 }
 
 void TChild::RotateBySteps(bool back, int32_t steps)
 {
     const int32_t n = FFrameCount;
     const int32_t k = n > 0 ? steps % n : 0;
-    if (k > 0 && IDLB_Bitmaps.Count() >= 2) {
-        if (back)
-            IDLB_Bitmaps.RotateBack(k);
-        else
-            IDLB_Bitmaps.RotateForward(k);
-        MarkModified();
-    }
-    RefreshAfterReorder();
+    const QString text = QString(back ? (k == 1 ? "Back %1 step" : "Back %1 steps")
+                                      : (k == 1 ? "Forward %1 step" : "Forward %1 steps"))
+                             .arg(k);
+    Execute(std::make_unique<TReorderCommand>(*this, text, [this, back, k] {
+        if (k > 0 && IDLB_Bitmaps.Count() >= 2) {
+            if (back)
+                IDLB_Bitmaps.RotateBack(k);
+            else
+                IDLB_Bitmaps.RotateForward(k);
+            MarkModified();
+        }
+        RefreshAfterReorder();
+    }));
 }
 
 void TChild::ClearSelection()
 {
-    IDLB_Bitmaps.ClearSelection();
-    UpdateButtons();
+    Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Clear selection"), [this] {
+        IDLB_Bitmaps.ClearSelection();
+        UpdateButtons();
+    }));
 }
 
-std::vector<FrameList::TakenRow> TChild::DeleteSelection()
+int TChild::DeleteSelection()
 {
-    std::vector<FrameList::TakenRow> removed = DeleteSelected();
-    if (!removed.empty())
-        MarkModified();
-    return removed;
+    const int32_t before = FFrameCount;
+    Execute(std::make_unique<TDeleteFramesCommand>(*this, true));
+    return before - FFrameCount;
 }

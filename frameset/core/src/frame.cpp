@@ -44,9 +44,9 @@ void TXBitmap::Draw(bool animating, int index)
 {
     TChild& w = *FOwnerChild;
     TRect source{0, 0, Width(), Height()};
-    if (w.FViewMode == 1) {
-        if (w.FUseBorder) {
-            const int32_t b = w.FBorder;
+    if (w.ViewMode() == 1) {
+        if (w.UseBorder()) {
+            const int32_t b = w.Border();
             source = TRect{b, b, Saturate(int64_t(Width()) - b), Saturate(int64_t(Height()) - b)};
         } else {
             source = w.GetCropRect();
@@ -68,7 +68,7 @@ void TXBitmap::CalcTileRect(int index)
     TChild& w = *FOwnerChild;
     int64_t tw = Width();
     int64_t th = Height();
-    if (w.FViewMode == 1) {
+    if (w.ViewMode() == 1) {
         const TRect crop = w.GetCropRect();
         tw = crop.Width();
         th = crop.Height();

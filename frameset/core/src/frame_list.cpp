@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 
 namespace {
@@ -417,16 +420,89 @@ void FrameList::InsertRows(int index, std::vector<QString>& texts,
     Changed();
 }
 
+FrameList::TArrangement FrameList::Arrangement() const
+{
+    TArrangement a;
+    a.Frames.reserve(FRows.size());
+    a.Selected.reserve(FRows.size());
+    for (const Row& row : FRows) {
+        a.Frames.push_back(row.Frame.get());
+        a.Selected.push_back(row.Selected);
+    }
+    a.Sorted = FSorted;
+    return a;
+}
+
+void FrameList::Arrange(const TArrangement& to)
+{
+    if (to.Frames.size() != FRows.size() || to.Selected.size() != FRows.size())
+        throw std::logic_error("arrangement of another list");
+    std::unordered_map<const TXBitmap*, size_t> at;
+    at.reserve(FRows.size());
+    for (size_t i = 0; i < FRows.size(); ++i)
+        at.emplace(FRows[i].Frame.get(), i);
+    std::vector<Row> rows(FRows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto found = at.find(to.Frames[i]);
+        if (found == at.end())
+            throw std::logic_error("arrangement of another list");
+        rows[i].Text = FRows[found->second].Text;
+        rows[i].Selected = to.Selected[i];
+    }
+    // Nothing can fail from here on: the frames move last.
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].Frame = std::move(FRows[at.find(to.Frames[i])->second].Frame);
+    FRows = std::move(rows);
+    FSorted = to.Sorted;
+    Changed();
+}
+
+std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const TXBitmap*>& frames)
+{
+    std::vector<TakenRow> taken;
+    if (frames.empty())
+        return taken;
+    const std::unordered_set<const TXBitmap*> wanted(frames.begin(), frames.end());
+    taken.reserve(frames.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        Row& row = FRows[i];
+        if (row.Frame && wanted.count(row.Frame.get())) {
+            taken.push_back(TakenRow{int(i), std::move(row.Text), std::move(row.Frame)});
+        } else {
+            if (kept != i)
+                FRows[kept] = std::move(row);
+            ++kept;
+        }
+    }
+    FRows.erase(FRows.begin() + ptrdiff_t(kept), FRows.end());
+    Changed();
+    return taken;
+}
+
+void FrameList::PutBack(std::vector<TakenRow>& rows, bool selected)
+{
+    if (rows.empty())
+        return;
+    std::vector<Row> merged(FRows.size() + rows.size());
+    size_t from = 0, next = 0;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (next < rows.size() && (size_t(rows[next].Index) <= i || from == FRows.size())) {
+            merged[i].Text = std::move(rows[next].Text);
+            merged[i].Frame = std::move(rows[next].Frame);
+            merged[i].Selected = selected;
+            ++next;
+        } else {
+            merged[i] = std::move(FRows[from++]);
+        }
+    }
+    FRows = std::move(merged);
+    rows.clear();
+    Changed();
+}
+
 void FrameList::Clear()
 {
     FRows.clear();
     Changed();
-}
-
-int FrameList::ItemAtY(int y, int topIndex) const
-{
-    if (y < 0)
-        return -1;
-    const int index = topIndex + y / RowHeight;
-    return index < Count() ? index : -1;
 }

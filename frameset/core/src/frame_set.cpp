@@ -1,11 +1,13 @@
 #include "frameset/frame_set.h"
 
+#include "frame_set_command.h"
 #include "frameset/exception.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/names.h"
 #include "frameset/utilities.h"
 
 #include <QScopeGuard>
+#include <QUndoStack>
 #include <algorithm>
 
 namespace {
@@ -30,7 +32,7 @@ void TSelected::Clear()
 // ---------------------------------------------------------------- TChild
 
 TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& caption)
-    : FHost(host), FEnvironment(environment)
+    : FHost(host), FEnvironment(environment), FUndoStack(std::make_unique<QUndoStack>())
 {
     static const ChildHost kNoHost;
     static const TEnvironment kDefaults;
@@ -39,6 +41,8 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
     if (!FEnvironment)
         FEnvironment = &kDefaults;
 
+    // Each step holds the rows' order, or frames taken out: a bound keeps
+    // a long session on a large set from growing without end.
     Image.SetSize(1, 1);
     AnimationTimer.SetEnabled(false);
     AnimationTimer.SetInterval(25);
@@ -66,6 +70,8 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
 
 TChild::~TChild()
 {
+    // The commands hold frames of this set: they go first.
+    FUndoStack.reset();
     AnimationTimer.SetEnabled(false);
 }
 
@@ -79,12 +85,9 @@ void TChild::NotifyImage() { FHost->ImageChanged(this); }
 
 void TChild::AddBitmapFiles(const QStringList& fileNames)
 {
-    const bool wasEmpty = FFrameCount == 0;
     // The frames are loaded first and go into the list together: in sorted
     // mode one merge instead of one sorted insert per frame.
-    std::vector<QString> texts;
     std::vector<std::unique_ptr<TXBitmap>> frames;
-    texts.reserve(size_t(fileNames.size()));
     frames.reserve(size_t(fileNames.size()));
     {
         // A file that fails ends the command, but the frames loaded before it
@@ -94,45 +97,69 @@ void TChild::AddBitmapFiles(const QStringList& fileNames)
         try {
             for (const QString& name : fileNames) {
                 // An animated file gives one frame per picture.
-                for (std::unique_ptr<TXBitmap>& frame : TXBitmap::CreateFramesFromFile(name, this)) {
-                    texts.push_back(frame->FName);
+                for (std::unique_ptr<TXBitmap>& frame : TXBitmap::CreateFramesFromFile(name, this))
                     frames.push_back(std::move(frame));
-                }
                 FHost->ProgressStep();
             }
         } catch (...) {
-            if (!frames.empty()) {
-                IDLB_Bitmaps.AddRows(texts, frames);
-                FinishAdding(wasEmpty, int(texts.size()));
-            }
+            if (!frames.empty())
+                AddFrames(std::move(frames));
             throw;
         }
     }
-    IDLB_Bitmaps.AddRows(texts, frames);
-    FinishAdding(wasEmpty, int(texts.size()));
+    AddFrames(std::move(frames));
 }
 
-void TChild::FinishAdding(bool wasEmpty, int added)
+void TChild::AddFrames(std::vector<std::unique_ptr<TXBitmap>> frames)
 {
-    if (wasEmpty && IDLB_Bitmaps.Count() > 0) {
-        FFrameWidth = IDLB_Bitmaps.Frame(0)->Width();
-        FFrameHeight = IDLB_Bitmaps.Frame(0)->Height();
-    }
-    FFrameCount += added;
-    FModified = true;
-    FHost->UpdateMenuItems(this);
-    UpdateButtons();
+    // The toolbox's apply that follows belongs to the same undo step.
+    BeginChanges(TAddFramesCommand::Caption(frames.size()));
+    const auto endGroup = qScopeGuard([this] { EndChanges(); });
+    Execute(std::make_unique<TAddFramesCommand>(*this, std::move(frames)));
     FHost->TransferData(true);
     RenderView();
 }
 
-std::vector<FrameList::TakenRow> TChild::DeleteSelected()
+void TChild::TakeFrames(TChild& from)
+{
+    // Both sets change outside their commands: none of those fits any more.
+    FUndoStack->clear();
+    from.FUndoStack->clear();
+    if (FFrameCount == 0) {
+        FFrameWidth = from.FFrameWidth;
+        FFrameHeight = from.FFrameHeight;
+    }
+    std::vector<QString> names;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    from.IDLB_Bitmaps.BeginUpdate();
+    for (int i = 0; i < from.IDLB_Bitmaps.Count(); ++i)
+        from.IDLB_Bitmaps.SetSelected(i, true);
+    from.IDLB_Bitmaps.TakeSelected(names, frames);
+    from.IDLB_Bitmaps.EndUpdate();
+    from.FFrameCount = 0;
+    for (std::unique_ptr<TXBitmap>& frame : frames)
+        frame->FOwnerChild = this;
+    const int32_t added = int32_t(frames.size());
+    // As one Add per row: appended, or in sorted mode at the sorted place.
+    IDLB_Bitmaps.AddRows(names, frames);
+    FFrameCount += added;
+}
+
+int TChild::DeleteSelected()
+{
+    const int32_t before = FFrameCount;
+    Execute(std::make_unique<TDeleteFramesCommand>(*this, false));
+    return before - FFrameCount;
+}
+
+std::vector<FrameList::TakenRow> TChild::RemoveFrameRows(const std::vector<const TXBitmap*>* frames)
 {
     bool timerWasEnabled = AnimationTimer.Enabled();
     AnimationTimer.SetEnabled(false);
     const auto restoreTimer = qScopeGuard([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
 
-    std::vector<FrameList::TakenRow> removed = IDLB_Bitmaps.RemoveSelected();
+    std::vector<FrameList::TakenRow> removed =
+        frames ? IDLB_Bitmaps.RemoveFrames(*frames) : IDLB_Bitmaps.RemoveSelected();
     FFrameCount -= int32_t(removed.size());
     // The next tick must never show a frame that is gone: an empty set
     // ends the animation, otherwise it goes on within the remaining frames.
@@ -145,10 +172,15 @@ std::vector<FrameList::TakenRow> TChild::DeleteSelected()
             FAnimIndex %= FFrameCount;
         }
     }
+    AfterRowsChanged();
+    return removed;
+}
+
+void TChild::AfterRowsChanged()
+{
     RenderView();
     FHost->UpdateMenuItems(this);
     UpdateButtons();
-    return removed;
 }
 
 void TChild::UpdateButtons()
@@ -173,13 +205,17 @@ void TChild::SetFileName(const QString& path)
 
 TRect TChild::GetCropRect()
 {
+    FCropRect = CurrentCropRect();
+    return FCropRect;
+}
+
+TRect TChild::CurrentCropRect() const
+{
     // Typed values may lie anywhere in the 32-bit range: saturate, never wrap.
     if (FUseBorder)
-        FCropRect = TRect{FBorder, FBorder, Saturate(int64_t(FFrameWidth) - FBorder),
-                          Saturate(int64_t(FFrameHeight) - FBorder)};
-    else
-        FCropRect = TRect{FCropX, FCropY, Saturate(int64_t(FCropX) + FCropWidth), Saturate(int64_t(FCropY) + FCropHeight)};
-    return FCropRect;
+        return TRect{FBorder, FBorder, Saturate(int64_t(FFrameWidth) - FBorder),
+                     Saturate(int64_t(FFrameHeight) - FBorder)};
+    return TRect{FCropX, FCropY, Saturate(int64_t(FCropX) + FCropWidth), Saturate(int64_t(FCropY) + FCropHeight)};
 }
 
 void TChild::RenderView()
@@ -327,7 +363,7 @@ void TChild::ClearImage()
     NotifyImage();
 }
 
-void TChild::SetViewMode(uint8_t mode)
+void TChild::SwitchViewMode(uint8_t mode)
 {
     if (mode == FViewMode)
         return;
@@ -418,12 +454,6 @@ void TChild::ExportAnimation(const QString& path)
 }
 
 // ---------------------------------------------------------------- animation
-
-void TChild::SetInterval(int value)
-{
-    AnimationTimer.SetInterval(value);
-    FInterval = value;
-}
 
 void TChild::SetAnimating(bool on)
 {
@@ -560,6 +590,16 @@ void TChild::DragDrop(int32_t row)
 {
     if (!FDragging)
         return;
+    Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Move frames"), [this, row] {
+        const auto before = FrameOrder();
+        DropSelected(row);
+        if (FrameOrder() != before)
+            MarkModified();
+    }));
+}
+
+void TChild::DropSelected(int32_t row)
+{
     try {
         IDLB_Bitmaps.BeginUpdate();
         const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });

@@ -1,11 +1,15 @@
 #include "frameset/import.h"
 
+#include "frame_set_command.h"
+
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
+#include "frameset/field_rules.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/project_file.h"
 #include "frameset/utilities.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -153,16 +157,18 @@ void TImport::CheckField(TImportField field)
 
     // The first rule that holds acts; an extent too large is pulled back
     // even when the result is negative.
+    // Pulled back into the image first, then raised to the least: unlike
+    // the toolbox, whose rule raises first.
     auto extent = [](QString& text, const QString& partnerText, int64_t image, int64_t least) {
         const int64_t v = StrToInt(text);
         const int64_t partner = StrToInt(partnerText);
-        if (v + partner > image)
-            text = Num(image - partner);
-        else if (v < least)
-            text = Num(least);
+        if (const auto fit = FieldRule::EndsWithin(v, partner, image))
+            text = Num(*fit);
+        else if (const auto raised = FieldRule::AtLeast(v, least))
+            text = Num(*raised);
     };
     auto count = [](QString& text) {
-        if (StrToInt(text) < 1)
+        if (FieldRule::AtLeast(StrToInt(text), 1))
             text = QStringLiteral("1");
     };
 
@@ -277,34 +283,25 @@ void TImport::Confirm()
         throw Exception(
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 
-    // No outline pixel may reach the frames.
+    // No outline pixel may reach the frames; an undo shows them again.
+    Bitmap shown = c.Image;
     DrawImportOutlines();
 
-    const int32_t oldCount = c.FFrameCount, oldWidth = c.FFrameWidth, oldHeight = c.FFrameHeight;
-    const int32_t oldRows = c.FRowCount, oldNoInRow = c.FNoInRow;
-    c.FFrameCount = int32_t(count);
-    c.FFrameWidth = frameWidth;
-    c.FFrameHeight = frameHeight;
-    c.FRowCount = c.FImportNoOfRows;
-    c.FNoInRow = c.FImportNoInRow;
+    // The toolbox's apply after the cut belongs to the same undo step.
+    c.BeginChanges(QStringLiteral("Import"));
+    const auto endChanges = qScopeGuard([&c] { c.EndChanges(); });
     try {
-        c.SliceImage(c.FImportX, c.FImportY);
+        c.Execute(std::make_unique<TImportCommand>(
+            c,
+            TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow,
+                                 c.FImportX, c.FImportY},
+            std::move(shown)));
     } catch (...) {
         // Nothing was cut: back to the pending import with its grid.
-        c.FFrameCount = oldCount;
-        c.FFrameWidth = oldWidth;
-        c.FFrameHeight = oldHeight;
-        c.FRowCount = oldRows;
-        c.FNoInRow = oldNoInRow;
         DrawImportOutlines();
         ImageChanged();
         throw;
     }
-    c.FImportPending = false;
-    c.FModified = true;
-
-    c.Host()->UpdateMenuItems(&c);
-    c.UpdateButtons();
     try {
         c.Host()->TransferData(true);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "frameset/utilities.h"
 
 #include <QFile>
+#include <QUndoStack>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -243,6 +244,9 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     }
     // Loading is meant for a new window; any frames it had would leave
     // FFrameCount short of the rows.
+    // Nothing before the load can be taken back: its commands hold frames
+    // and rows of a set that is gone.
+    child.UndoStack()->clear();
     child.IDLB_Bitmaps.Clear();
     child.FFrameCount = file.FrameCount;
     child.FFrameWidth = file.FrameWidth;
@@ -271,27 +275,27 @@ void WriteProjectFile(const ByteSink& out, const TChild& child, int32_t left, in
     QByteArray header;
     header.reserve(52);
     header.append(reinterpret_cast<const char*>(kVersion), 6);
-    AppendInt32(header, child.FBorder);
-    header.append(char(child.FUseBorder ? 1 : 0));
-    AppendInt32(header, child.FCropX);
-    AppendInt32(header, child.FCropY);
-    AppendInt32(header, child.FCropWidth);
-    AppendInt32(header, child.FCropHeight);
-    AppendInt32(header, child.FInterval);
-    header.append(char(child.FLoop ? 1 : 0));
-    AppendInt32(header, child.FFrameCount);
-    AppendInt32(header, child.FFrameWidth);
-    AppendInt32(header, child.FFrameHeight);
+    AppendInt32(header, child.Border());
+    header.append(char(child.UseBorder() ? 1 : 0));
+    AppendInt32(header, child.CropX());
+    AppendInt32(header, child.CropY());
+    AppendInt32(header, child.CropWidth());
+    AppendInt32(header, child.CropHeight());
+    AppendInt32(header, child.Interval());
+    header.append(char(child.Loop() ? 1 : 0));
+    AppendInt32(header, child.FrameCount());
+    AppendInt32(header, child.FrameWidth());
+    AppendInt32(header, child.FrameHeight());
     // The frames per row the image was laid out with (never below 1).
     AppendInt32(header, child.TilesPerRow());
-    AppendInt32(header, child.FRowCount);
+    AppendInt32(header, child.RowCount());
 
     out(header.constData(), size_t(header.size()));
     const auto put = [&](const QByteArray& bytes) { out(bytes.constData(), size_t(bytes.size())); };
     put(ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(), size_t(EncodedBmpSize(child.Image))));
     WriteBmp(child.Image, [&](const uint8_t* data, size_t size) { out(reinterpret_cast<const char*>(data), size); });
     put(ViewRecordTail());
-    put(EncodeNameLines(child.FNames));
+    put(EncodeNameLines(child.Names()));
 }
 
 void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t top)
@@ -342,7 +346,7 @@ void TChild::SaveToFile(const QString& path)
     }
     restore();
     // The state on disk is the one undo and redo come back to as unmodified.
-    FUndoStack.setClean();
+    FUndoStack->setClean();
 }
 
 void TChild::LoadFromFile(const QString& path)
@@ -356,7 +360,7 @@ void TChild::LoadFromFile(const QString& path)
     file.close();
     LoadProject(*this, path, ReadProjectFile(bytes));
     // Steps taken before the load lead to no state of this file.
-    FUndoStack.clear();
+    FUndoStack->clear();
 }
 
 void TChild::SliceImage(int x0, int y0)

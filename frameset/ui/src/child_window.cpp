@@ -359,14 +359,22 @@ void TChildWindow::ButtonsChanged(TChild* child)
     IDTB_ClearSelection->setEnabled(b.ClearSelection);
 }
 
+void TChildWindow::ImportStateChanged(TChild* child)
+{
+    if (!FImportPanel)
+        return;
+    const bool pending = child->ImportPending();
+    FImportPanel->setVisible(pending);
+    RightPanel->setVisible(!pending);
+}
 
 // ---------------------------------------------------------------- closing
 
 bool TChildWindow::FormClose()
 {
-    if (!FChild->FModified)
+    if (!FChild->Modified())
         return true;
-    const QString question = "Do you want to save changes to " + FChild->FTitle + "?";
+    const QString question = "Do you want to save changes to " + FChild->Title() + "?";
     switch (Dialogs::Current().MessageDlg(ConfirmTitle, question, TMsgDlgType::Confirmation)) {
     case TModalResult::Yes:
         // Who answered Yes wants the work kept: unless the save went
@@ -374,7 +382,7 @@ bool TChildWindow::FormClose()
         // refused Save As leaves it modified; an error leaves here.
         if (FOwner)
             FOwner->SaveChild(this);
-        return !FChild->FModified;
+        return !FChild->Modified();
     case TModalResult::No:
         return true;
     default:
@@ -419,7 +427,7 @@ void TChildWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void TChildWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasUrls() && !FChild->FImportPending)
+    if (event->mimeData()->hasUrls() && !FChild->ImportPending())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -427,7 +435,7 @@ void TChildWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void TChildWindow::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || FChild->FImportPending) {
+    if (!event->mimeData()->hasUrls() || FChild->ImportPending()) {
         event->ignore();
         return;
     }
@@ -462,8 +470,7 @@ void TChildWindow::ImageMouseDown(Qt::MouseButton button, QPoint pos)
         return;
     if (PictureFits(IDSB_Image->size(), Image->size()))
         return;
-    FChild->FPanAnchorX = pos.x();
-    FChild->FPanAnchorY = pos.y();
+    FPanAnchor = pos;
     // The scroll bars count screen pixels: at any zoom the grabbed point
     // stays under the pointer, not only the grabbed picture pixel.
     FPanAnchorScreen = ScreenOf(pos);

@@ -11,9 +11,9 @@
 
 // ---------------------------------------------------------------- frame list commands
 
-void TChildWindow::IDTB_SortClick() { FChild->SortOnName(); }
+void TChildWindow::IDTB_SortClick() { FChild->SortFrames(); }
 
-void TChildWindow::IDTB_ReverseClick() { FChild->ReverseList(); }
+void TChildWindow::IDTB_ReverseClick() { FChild->ReverseFrames(); }
 
 void TChildWindow::IDTB_BackOneClick() { FChild->RotateOne(true); }
 
@@ -27,7 +27,7 @@ void TChildWindow::IDTB_ForwardXClick() { RotateBySteps(false); }
 // before anything changes.
 void TChildWindow::RotateBySteps(bool back)
 {
-    if (!back && FChild->FFrameCount < 2)
+    if (!back && FChild->FrameCount() < 2)
         return;
     TNoForm& form = TNoForm::Instance();
     form.setWindowTitle(back ? "Back..." : "Forward...");
@@ -73,16 +73,15 @@ void TChildWindow::IDLB_BitmapsMouseDown(Qt::MouseButton button, int row)
 
 void TChildWindow::IDLB_BitmapsMouseMove(Qt::MouseButtons buttons, int row)
 {
-    if (!(buttons & Qt::RightButton) || !FChild->FDragging)
+    if (!(buttons & Qt::RightButton) || !FChild->Dragging())
         return;
     FChild->DragMove(row);
 }
 
 void TChildWindow::IDLB_BitmapsMouseUp(Qt::MouseButton button, int row)
 {
-    if (button != Qt::RightButton || !FChild->FDragging)
+    if (button != Qt::RightButton || !FChild->Dragging())
         return;
-    const auto before = FChild->FrameOrder();
     try {
         FChild->DragDrop(row);
     } catch (...) {
@@ -90,9 +89,5 @@ void TChildWindow::IDLB_BitmapsMouseUp(Qt::MouseButton button, int row)
         throw;
     }
     IDLB_Bitmaps->SetDragCursor(false);
-    if (FChild->FrameOrder() != before) {
-        FChild->FModified = true;
-        UpdateMenuItems(FChild.get());
-    }
     FChild->UpdateButtons();
 }

@@ -6,17 +6,17 @@
 #include "frameset/ui/error_edge.h"
 
 #include <QUndoStack>
+#include <exception>
 
 void TChildWindow::ConnectUndoStack()
 {
     QUndoStack* stack = FChild->UndoStack();
-    // Back at the state last saved or loaded, the set is unmodified again;
-    // away from it, the steps themselves say whether they modified it (a
-    // view-mode change does not), so nothing is set here then. A step
-    // done, undone or redone also changes what the Edit commands show.
+    // Back at the state last saved or loaded the set is unmodified again,
+    // and a step away from it marks it when one of the steps in between
+    // marks the set (a view-mode step does not). A step done, undone or
+    // redone also changes what the Edit commands show.
     connect(stack, &QUndoStack::indexChanged, this, Guard([this] {
-        if (FChild->UndoStack()->isClean())
-            FChild->FModified = false;
+        FChild->SetModified(FChild->ModifiedByStack());
         UpdateMenuItems(FChild.get());
     }));
 }
@@ -25,7 +25,7 @@ bool TChildWindow::StepsAllowed() const
 {
     // A pending import owns the view image and waits for its own OK or
     // Cancel; a drag holds frames outside the list. Both must finish first.
-    return !FChild->FImportPending && !FChild->FDragging;
+    return !FChild->ImportPending() && !FChild->Dragging();
 }
 
 bool TChildWindow::CanUndo() const { return StepsAllowed() && FChild->UndoStack()->canUndo(); }
@@ -37,9 +37,12 @@ bool TChildWindow::Undo()
     if (!CanUndo())
         return false;
     // The animation shows the set as it is; the step changes what it shows.
-    if (FChild->FAnimating)
+    if (FChild->Animating())
         FChild->SetAnimating(false);
     FChild->UndoStack()->undo();
+    // The step keeps what went wrong for the caller, outside Qt's code.
+    if (std::exception_ptr error = FChild->TakeCommandError())
+        std::rethrow_exception(error);
     return true;
 }
 
@@ -47,8 +50,10 @@ bool TChildWindow::Redo()
 {
     if (!CanRedo())
         return false;
-    if (FChild->FAnimating)
+    if (FChild->Animating())
         FChild->SetAnimating(false);
     FChild->UndoStack()->redo();
+    if (std::exception_ptr error = FChild->TakeCommandError())
+        std::rethrow_exception(error);
     return true;
 }

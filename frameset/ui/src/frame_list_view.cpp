@@ -10,14 +10,14 @@
 
 namespace {
 
-// Every row exactly FrameList::RowHeight high, whatever the font says.
+// Every row exactly TFrameListView::RowHeight high, whatever the font says.
 class TRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(FrameList::RowHeight);
+        size.setHeight(TFrameListView::RowHeight);
         return size;
     }
 
@@ -44,6 +44,14 @@ public:
 };
 
 }  // namespace
+
+int TFrameListView::ItemAtY(int count, int y, int topIndex)
+{
+    if (y < 0)
+        return -1;
+    const int index = topIndex + y / RowHeight;
+    return index < count ? index : -1;
+}
 
 void TFrameListModel::SetList(const FrameList* list)
 {

@@ -304,4 +304,4 @@ bool TImportPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TImportPanel::Pending() const { return FChild.FImportPending; }
+bool TImportPanel::Pending() const { return FChild.ImportPending(); }

@@ -92,7 +92,7 @@ QString TFileCommands::NextNonameCaption() const
 void TFileCommands::IDMB_NewClick()
 {
     TChild* child = FServices.CreateChild(NextNonameCaption());
-    child->FHasFileName = false;
+    child->SetHasFileName(false);
     // Cancelling the Add dialog leaves the new window open and empty.
     if (FServices.Environment().AutomaticLoadOnNew)
         AddTo(child);
@@ -118,7 +118,7 @@ void TFileCommands::OpenFiles(const QStringList& files)
         TChild* child = FServices.CreateChild(name.left(name.size() - 4));
         // A failing load leaves this window open and ends the list here.
         child->LoadFromFile(path);
-        child->FModified = false;
+        child->SetModified(false);
         FServices.UpdateMenuItems();
     }
     if (unknown)
@@ -156,7 +156,7 @@ void TFileCommands::AddTo(TChild* child)
         return;
     env.AddDir = ExtractFilePath(files.front());
     child->AddBitmapFiles(files);
-    child->FModified = true;
+    child->SetModified(true);
     FServices.UpdateMenuItems();
     child->RenderView();
 }
@@ -169,12 +169,12 @@ void TFileCommands::IDMB_SaveClick()
 
 void TFileCommands::SaveChild(TChild* child)
 {
-    if (!child->FHasFileName) {
+    if (!child->HasFileName()) {
         SaveChildAs(child);
         return;
     }
     child->Save();
-    child->FModified = false;
+    child->SetModified(false);
     FServices.UpdateMenuItems();
 }
 
@@ -188,7 +188,7 @@ void TFileCommands::SaveChildAs(TChild* child)
 {
     TEnvironment& env = FServices.Environment();
     QString path;
-    if (!Dialogs::Current().SaveFileName(SaveDialog(env, child->FTitle), path))
+    if (!Dialogs::Current().SaveFileName(SaveDialog(env, child->Title()), path))
         return;
     // The folder is remembered even when the name is refused below.
     env.QuarnDir = ExtractFilePath(path);
@@ -197,8 +197,8 @@ void TFileCommands::SaveChildAs(TChild* child)
         return;
     }
     child->SaveToFile(path);
-    child->FHasFileName = true;
-    child->FModified = false;
+    child->SetHasFileName(true);
+    child->SetModified(false);
     FServices.UpdateMenuItems();
 }
 
@@ -209,7 +209,7 @@ void TFileCommands::IDMB_SaveAllClick()
     const std::vector<TChild*> children = FServices.Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         FServices.SetActiveChild(*it);
-        if ((*it)->FModified)
+        if ((*it)->Modified())
             SaveChild(*it);
     }
 }
@@ -228,7 +228,7 @@ void TFileCommands::IDMB_ExportClick()
         return;
     TEnvironment& env = FServices.Environment();
     QString path;
-    if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->FTitle + kBitmapExt), path))
+    if (!Dialogs::Current().SaveFileName(ExportDlg(env, child->Title() + kBitmapExt), path))
         return;
     if (!HasExtension(path, kBitmapExt) && !HasExtension(path, PngExt)) {
         ShowError(QStringLiteral("Unknown file extension."));
@@ -242,11 +242,11 @@ void TFileCommands::IDMB_ExportClick()
 void TFileCommands::IDMB_ExportAnimationClick()
 {
     TChild* child = FServices.ActiveChild();
-    if (!child || child->FFrameCount <= 0)
+    if (!child || child->FrameCount() <= 0)
         return;
     TEnvironment& env = FServices.Environment();
     QString path;
-    if (!Dialogs::Current().SaveFileName(ExportAnimationDlg(env, child->FTitle + GifExt), path))
+    if (!Dialogs::Current().SaveFileName(ExportAnimationDlg(env, child->Title() + GifExt), path))
         return;
     if (!HasExtension(path, GifExt) && !HasExtension(path, WebpExt)) {
         ShowError(QStringLiteral("Unknown file extension."));

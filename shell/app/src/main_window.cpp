@@ -555,24 +555,24 @@ void TMainForm::UpdateMenuItems()
     for (QAction* a : {IDMB_Cascade, IDMB_TileV, IDMB_TileH, IDMB_Arrange, IDMB_Minimize})
         a->setEnabled(anyChild);
 
-    const bool frameSet = c && !c->FImportPending;
+    const bool frameSet = c && !c->ImportPending();
     for (QAction* a : {IDTB_Add, IDMB_Add, IDTB_Toolbox, IDMI_Toolbox, IDMB_SaveAs, IDMB_Export})
         a->setEnabled(frameSet);
-    const bool modified = c && c->FModified;
+    const bool modified = c && c->Modified();
     IDMB_Save->setEnabled(modified);
     IDTB_Save->setEnabled(modified);
-    IDTB_Animate->setEnabled(c && c->FFrameCount > 1);
-    IDMB_ExportAnimation->setEnabled(frameSet && c->FFrameCount > 0);
+    IDTB_Animate->setEnabled(c && c->FrameCount() > 1);
+    IDMB_ExportAnimation->setEnabled(frameSet && c->FrameCount() > 0);
     IDMB_SaveAll->setEnabled(std::any_of(FChildOrder.begin(), FChildOrder.end(),
-                                         [](const ChildEntry& e) { return e.Window->Child().FModified; }));
+                                         [](const ChildEntry& e) { return e.Window->Child().Modified(); }));
 
     if (c) {
-        const bool counts = c->FFrameCount > 0;
-        FPanels[0]->setText(c->FModified && !c->FImportPending ? QStringLiteral("Modified") : QString());
-        FPanels[1]->setText(c->FImportPending ? QString() : c->FTitle);
-        FPanels[2]->setText(counts ? QStringLiteral("Nr of bitmaps: ") + QString::number(c->FFrameCount) : QString());
-        FPanels[3]->setText(counts ? QStringLiteral("Bitmap Width: ") + QString::number(c->FFrameWidth) : QString());
-        FPanels[4]->setText(counts ? QStringLiteral("Bitmap Height: ") + QString::number(c->FFrameHeight)
+        const bool counts = c->FrameCount() > 0;
+        FPanels[0]->setText(c->Modified() && !c->ImportPending() ? QStringLiteral("Modified") : QString());
+        FPanels[1]->setText(c->ImportPending() ? QString() : c->Title());
+        FPanels[2]->setText(counts ? QStringLiteral("Nr of bitmaps: ") + QString::number(c->FrameCount()) : QString());
+        FPanels[3]->setText(counts ? QStringLiteral("Bitmap Width: ") + QString::number(c->FrameWidth()) : QString());
+        FPanels[4]->setText(counts ? QStringLiteral("Bitmap Height: ") + QString::number(c->FrameHeight())
                                    : QString());
     } else {
         for (QLabel* panel : FPanels)

@@ -183,8 +183,8 @@ void TMainForm::IDTB_AnimateClick()
     // The pressed look shows the state the click left the active child in.
     if (!FActiveChild)
         return;
-    FActiveChild->SetAnimating(!FActiveChild->FAnimating);
-    IDTB_Animate->setChecked(FActiveChild->FAnimating);
+    FActiveChild->SetAnimating(!FActiveChild->Animating());
+    IDTB_Animate->setChecked(FActiveChild->Animating());
 }
 
 void TMainForm::IDMB_ExitClick() { close(); }
@@ -265,13 +265,13 @@ void TMainForm::WriteDesktop()
     std::vector<DesktopFile::TEntry> entries;
     for (auto it = FChildOrder.rbegin(); it != FChildOrder.rend(); ++it) {
         const TChild& child = it->Window->Child();
-        if (!child.FHasFileName || !it->Frame)
+        if (!child.HasFileName() || !it->Frame)
             continue;
         const QRect r = RestoredGeometry(it->Frame);
         const int32_t state = it->Frame->isMinimized()   ? DesktopFile::Minimized
                               : it->Frame->isMaximized() ? DesktopFile::Maximized
                                                          : DesktopFile::Normal;
-        entries.push_back({child.FFilePath, {r.x(), r.y(), r.width(), r.height(), state}});
+        entries.push_back({child.FilePath(), {r.x(), r.y(), r.width(), r.height(), state}});
     }
     QStringList skipped;
     DesktopFile::Write(DesktopFile::FileName(ProgramFolder()), entries, &skipped);

@@ -147,16 +147,26 @@ void TMainForm::OnActiveWindow(const std::function<void(TChildWindow&)>& command
 void TMainForm::IDMB_UndoClick()
 {
     OnActiveWindow([this](TChildWindow& w) {
-        if (w.Undo())
-            IDTB_Animate->setChecked(w.Child().FAnimating);
+        // The step stops the animation first, also when it then fails.
+        struct Sync {
+            QAction* button;
+            TChildWindow& window;
+            ~Sync() { button->setChecked(window.Child().Animating()); }
+        } sync{IDTB_Animate, w};
+        w.Undo();
     });
 }
 
 void TMainForm::IDMB_RedoClick()
 {
     OnActiveWindow([this](TChildWindow& w) {
-        if (w.Redo())
-            IDTB_Animate->setChecked(w.Child().FAnimating);
+        // The step stops the animation first, also when it then fails.
+        struct Sync {
+            QAction* button;
+            TChildWindow& window;
+            ~Sync() { button->setChecked(window.Child().Animating()); }
+        } sync{IDTB_Animate, w};
+        w.Redo();
     });
 }
 

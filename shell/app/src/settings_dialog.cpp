@@ -101,7 +101,7 @@ void ApplyEnvironment(const TEnvironment& environment, const std::vector<TChild*
         hooks.ToolboxStayOnTop();
 
     for (TChild* child : children) {
-        child->SetCaption(environment.DisplayFullPath ? child->FFilePath : child->FTitle);
+        child->SetCaption(environment.DisplayFullPath ? child->FilePath() : child->Title());
         if (hooks.ShowStatusBar)
             hooks.ShowStatusBar(child, environment.ShowStatusBar);
         child->IDLB_Bitmaps.SetSorted(environment.AutomaticSort);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/bitmap.h"
+#include "frameset/crop_outline.h"
 #include "frameset/ui/picture_view.h"
 #include "frameset/rect.h"
 
@@ -18,22 +19,6 @@ class QStatusBar;
 class TChild;
 class TXBitmap;
 
-// Where the pointer is relative to the rectangle; decides what a press and
-// a drag do. The ordinals are fixed.
-enum TCropZone : uint8_t {
-    czNone,
-    czTopLeft,
-    czTopRight,
-    czBottomLeft,
-    czBottomRight,
-    czTop,
-    czBottom,
-    czLeft,
-    czRight,
-    czMove,
-};
-
-
 // "Outline cropping rectangle": outlines the crop rectangle with the mouse on
 // one frame. One instance for the program, prepared again for every showing
 // and always shown modally.
@@ -47,7 +32,7 @@ public:
     static constexpr int ZoomBoxTop = 119;
     static constexpr int ZoomBoxHeight = 22;
     static constexpr int MinClientHeight = ZoomBoxTop + ZoomBoxHeight + 4 + StatusBarHeight;  // 164
-    static constexpr int HitTolerance = 3;
+    static constexpr int HitTolerance = TCropOutline::HitTolerance;
 
     explicit TCropForm(QWidget* parent = nullptr);
 
@@ -60,13 +45,13 @@ public:
     void Prepare(const TXBitmap* bitmap, const TRect& rect, int zoom);
     // Shows the frame enlarged by another factor; the rectangle stays.
     void SetZoom(int zoom);
-    int ZoomFactor() const { return FZoom; }
+    int ZoomFactor() const { return FOutline.Zoom(); }
     // The largest zoom at which a frame of `frame` fits into `room` with
     // the dialog's panels around it.
     static int LargestZoom(QSize frame, QSize room);
     // The screen's room for the dialog's client area.
     QSize ScreenRoom() const;
-    TRect GetRect() const { return FRect.Rect; }
+    TRect GetRect() const { return FOutline.Rect(); }
     // exec(): Accepted for OK, Rejected for Cancel, Esc and the close box.
     virtual int ShowModal() { return exec(); }
 
@@ -79,8 +64,10 @@ public:
 
     // The zone at the picture pixel (x, y); HitTestScreen at a point of
     // the image in screen pixels, where the tolerance of 3 is counted.
-    TCropZone HitTest(int x, int y) const;
-    TCropZone HitTestScreen(QPoint screen) const;
+    TCropZone HitTest(int x, int y) const { return FOutline.HitTest(x, y); }
+    TCropZone HitTestScreen(QPoint screen) const { return FOutline.HitTestScreen(screen.x(), screen.y()); }
+    // The rectangle, the zone and the drag (the dialog's geometry).
+    const TCropOutline& Outline() const { return FOutline; }
     Qt::CursorShape ZoneCursor() const;
     QString PanelText(int index) const;
     // What the image shows: the frame over white (as the frame-set view
@@ -91,12 +78,7 @@ public:
 
     // --- state of the one dialog
     const TXBitmap* FBitmap = nullptr;  // the frame shown; dropped when the dialog closes
-    TXRect FRect;                       // the rectangle being outlined
     TXRect FDrawnRect;                  // the rectangle whose outline was drawn last
-    bool FHasRect = false;              // a rectangle exists
-    TCropZone FZone = czNone;
-    int32_t FGrabX = 0, FGrabY = 0;
-    int32_t FRectWidth = 0, FRectHeight = 0;
 
     // --- controls, named as in the form
     QWidget* Panel1;
@@ -118,8 +100,8 @@ protected:
 
 private:
     void LayoutControls();
-    // Sizes the window and the picture to the frame at FZoom and puts the
-    // frame and any outline on it.
+    // Sizes the window and the picture to the frame at the zoom and puts
+    // the frame and any outline on it.
     void BuildPicture();
     QPoint ScreenOf(QPoint picture) const;
     void UpdateCursor();
@@ -132,27 +114,12 @@ private:
     // Copies the frame to the picture's top-left, composed over white.
     void PutFrameOverWhite(const Bitmap& frame);
 
-    // Screen pixels of the image: the rectangle's edges lie at FZoom times
-    // their frame coordinates.
-    bool NearTop(int64_t x, int64_t y) const;
-    bool NearBottom(int64_t x, int64_t y) const;
-    bool NearLeft(int64_t x, int64_t y) const;
-    bool NearRight(int64_t x, int64_t y) const;
-    bool IsInside(int64_t x, int64_t y) const;
-
-    void DragEdges(int64_t x, int64_t y);
-    void DragMove(int64_t x, int64_t y);
-
+    TCropOutline FOutline;
     Bitmap FPicture;
     uint32_t FFace = 0;           // button face colour of the picture
-    int FFrameW = 0, FFrameH = 0;  // W and H of the frame shown
-    int FZoom = 1;
-    int FWheelRest = 0;
+    int FFrameW = 0, FFrameH = 0;  // the frame shown
+    int FWheelRest = 0;            // wheel turns not yet worth a zoom step
     bool FOutlineDrawn = false;    // FDrawnRect's outline is on the picture
-    // The press in progress starts no drag: it was off the picture while no
-    // rectangle was on it, or Clear ended its drag. Its moves and its
-    // release change nothing.
-    bool FDragDropped = false;
     QLabel* FPanels[4] = {};
 };
 

@@ -2,6 +2,7 @@
 
 #include "frameset/exception.h"
 #include "frameset/rect.h"
+#include "frameset/toolbox_fields.h"
 #include "frameset/ui/spin_button.h"
 
 #include <QWidget>
@@ -132,17 +133,20 @@ private:
     // bitmap being imported: the toolbox's own reactions leave the window
     // alone (the import's OK applies the fields).
     bool BoundToPendingImport() const;
-    // The crop rectangle of FChild's settings, leaving its FCropRect (the
-    // rectangle the preview outlines were drawn with) as it was.
-    TRect CurrentCropRect() const;
-    void ExitRule(QLineEdit* edit);
-    void Step(QLineEdit* field, QLineEdit* partner, bool up);
-    void SetEditText(QLineEdit* edit, long long value);
+    void ExitRule(TToolBoxField field);
+    void Step(TToolBoxField field, bool up);
+    // The edits and the fields of the core's rules they show.
+    QLineEdit* Edit(TToolBoxField field) const;
+    bool FieldOf(QLineEdit* edit, TToolBoxField* field) const;
+    // The controls into FFields, and FFields' texts into the edits.
+    void PullFields();
+    void PushTexts();
 
     // Runs one of the toolbox's own reactions at the error edge; a failed
     // step also ends the spin button's press.
     template <class F> void Guarded(F&& action, TSpinButton* spin = nullptr);
 
     int FFilling = 0;  // > 0 while a fill runs: reactions are suppressed
+    TToolBoxFields FFields;
     std::function<bool(TChild&, TRect&)> FOutlineCropRect;
 };

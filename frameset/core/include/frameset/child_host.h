@@ -23,6 +23,9 @@ public:
     virtual void CaptionChanged(TChild*) {}
     // Enabled states of the list buttons changed (TChild::Buttons).
     virtual void ButtonsChanged(TChild*) {}
+    // A tiled import became pending again (an undo of its OK) or done
+    // again (a redo): the window shows the import panel or the frame list.
+    virtual void ImportStateChanged(TChild*) {}
     // Horizontal and vertical scroll position of the view.
     virtual int ScrollX(const TChild*) const { return 0; }
     virtual int ScrollY(const TChild*) const { return 0; }

@@ -13,8 +13,6 @@
 // row comes back unselected while rows that stay keep their flag.
 class FrameList {
 public:
-    static constexpr int RowHeight = 15;
-
     // A row taken out of the list, with the index it had before.
     struct TakenRow {
         int Index = 0;
@@ -79,8 +77,26 @@ public:
                     bool selected);
     void Clear();
 
-    // Row under client y, given the first visible row; -1 past the last row.
-    int ItemAtY(int y, int topIndex = 0) const;
+    // The rows' order, selection and sorted mode, by frame: what an undo
+    // puts back after a reorder. Texts travel with their frames.
+    struct TArrangement {
+        std::vector<const TXBitmap*> Frames;
+        std::vector<bool> Selected;
+        bool Sorted = false;
+        bool operator==(const TArrangement&) const = default;
+    };
+    TArrangement Arrangement() const;
+    // Puts the rows into the order and selection of `to`, which must hold
+    // exactly the frames of the list (one pass); the sorted mode is set
+    // without sorting.
+    void Arrange(const TArrangement& to);
+    // Removes the rows holding these frames in one pass and hands them
+    // over in list order, each with its index before the removal.
+    std::vector<TakenRow> RemoveFrames(const std::vector<const TXBitmap*>& frames);
+    // The inverse of a removal: puts rows back at the indexes they carry
+    // (ascending, as RemoveSelected and RemoveFrames hand them over), with
+    // the given selected flag, moving their texts and frames out (one pass).
+    void PutBack(std::vector<TakenRow>& rows, bool selected);
 
     // Signals after every change of rows, order or selection; between
     // BeginUpdate and EndUpdate once at the end instead.

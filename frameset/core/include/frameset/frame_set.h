@@ -3,6 +3,7 @@
 #include "frameset/bitmap.h"
 #include "frameset/child_host.h"
 #include "frameset/environment.h"
+#include "frameset/frame_set_settings.h"
 #include "frameset/frame_list.h"
 #include "frameset/rect.h"
 #include "frameset/timer.h"
@@ -11,7 +12,12 @@
 #include <QStringList>
 #include <QUndoStack>
 #include <cstdint>
+#include <exception>
 #include <memory>
+
+class QUndoStack;
+class TFrameSetCommand;
+struct TProjectFile;
 
 // Rows taken out of the list during a drag, in list order (not owned).
 class TSelected {
@@ -32,6 +38,11 @@ struct TListButtons {
 // The document of one frame-set window: frames, settings, view image and
 // operations. The window (TChildWindow) is a view over it; everything that
 // reaches outside goes through ChildHost.
+//
+// Its state is its own: every change goes through a method here, and each
+// change a user can take back is one command on UndoStack(), which applies
+// it when pushed. A method that changes the set marks it modified where the
+// program always has, and notifies the host.
 class TChild {
 public:
     TChild(ChildHost* host, const TEnvironment* environment, const QString& caption);
@@ -40,10 +51,17 @@ public:
     TChild& operator=(const TChild&) = delete;
 
     // --- frame set
+    // Loads the files (one frame each) and adds them as AddFrames does. A
+    // file that fails ends the command; the frames loaded before it stay.
     void AddBitmapFiles(const QStringList& fileNames);
-    // Removes the selected frames and hands them to the caller, in list
-    // order with their old rows. Leaves FModified as it is.
-    std::vector<FrameList::TakenRow> DeleteSelected();
+    // "Add N frames": appends the frames (in sorted mode each at its sorted
+    // place), takes the set's size from row 0 when it was empty, marks the
+    // set modified, and runs the toolbox's apply and the redraw.
+    void AddFrames(std::vector<std::unique_ptr<TXBitmap>> frames);
+    // Removes the selected frames ("Delete N frames"); an undo brings back
+    // the same frames. Leaves the modified flag as it is. Returns how many
+    // went.
+    int DeleteSelected();
     void UpdateButtons();
     void SetFileName(const QString& path);
     QString Caption() const { return FCaption; }
@@ -51,8 +69,8 @@ public:
 
     // --- the frame list's commands. Each ends with the redraw and the
     // button refresh; one that changes the set marks it modified.
-    void SortOnName();
-    void ReverseList();
+    void SortFrames();
+    void ReverseFrames();
     // Back one (first frame to the end) or Forward one (last to the front).
     void RotateOne(bool back);
     // Back or Forward by a typed count, modulo the frame count; zero and
@@ -61,30 +79,56 @@ public:
     void ClearSelection();
     // The Delete command: DeleteSelected, marking the set modified when a
     // frame went.
-    std::vector<FrameList::TakenRow> DeleteSelection();
+    int DeleteSelection();
     // The frames in row order; a drag's placeholder row is none of them.
     std::vector<const TXBitmap*> FrameOrder() const;
 
     // --- moving the selected frames with the right button. Rows are list
     // rows under the pointer, -1 for none; the window checks the buttons.
     void DeselectAll();
-    // Takes the selected rows into FSelected; FDropIndex becomes target less
-    // one for every taken row above it.
-    void TakeSelected(int32_t target);
     // Press on a row: starts a drag (false while animating or on no row). A
     // row outside the selection becomes the selection alone.
     bool DragPress(int32_t row);
     // Keeps the placeholder row directly above the hovered unselected row.
     void DragMove(int32_t row);
-    // Release over a row: the selected frames go in before it (at the end
-    // for -1), keep their order and stay selected. The drag ends and the
+    // Release over a row ("Move frames"): the selected frames go in before
+    // it (at the end for -1), keep their order and stay selected; a move
+    // that changed the order marks the set modified. The drag ends and the
     // view is redrawn also when this fails part way.
     void DragDrop(int32_t row);
     // Ends a drag that lost the mouse: the placeholder goes, nothing moves.
     void DragCancel();
+    bool Dragging() const { return FDragging; }
+    int32_t Placeholder() const { return FPlaceholder; }
+    int32_t DropIndex() const { return FDropIndex; }
+
+    // --- settings the toolbox edits. Each setter is one command when it
+    // changes a value ("Crop", "Frames per row", "Interval", "Loop", "View
+    // mode"); none marks the set modified.
+    TFrameSetSettings Settings() const;
+    // The toolbox's apply: every changed group in one undo step. Only a
+    // change of view mode redraws (as SetViewMode); the rest is drawn by
+    // whoever asked for it.
+    void ApplySettings(const TFrameSetSettings& next);
+    void SetCrop(const TCropSettings& crop);
+    void SetNoInRow(int32_t value);
+    void SetInterval(int value);
+    void SetLoop(bool on);
+    void SetViewMode(uint8_t mode);
+    // For tools that build a set with no user to take anything back: the
+    // settings as given, no undo step, nothing redrawn.
+    void LoadSettings(const TFrameSetSettings& s) { StoreSettings(s); }
+    // Moves every frame of `from` to the end of this set (in sorted mode
+    // each to its sorted place), as loading does: no undo step for either
+    // set, nothing redrawn. An empty set takes `from`'s frame size.
+    void TakeFrames(TChild& from);
 
     // --- view
     TRect GetCropRect();
+    // The rectangle GetCropRect would give, leaving CropRect() alone.
+    TRect CurrentCropRect() const;
+    // The rectangle GetCropRect computed last (the preview outlines').
+    TRect CropRect() const { return FCropRect; }
     void RenderView();
     // The tiled view of the current mode, also while the animation runs:
     // what export and save write. RenderView afterwards restores the screen.
@@ -92,7 +136,6 @@ public:
     // Frames per row as the layout uses it: never below 1.
     int TilesPerRow() const { return FNoInRow < 1 ? 1 : FNoInRow; }
     void ClearImage();
-    void SetViewMode(uint8_t mode);
     void DrawCropOutlines(bool refresh, bool useLast);
     void ExportImage(const QString& path);
     // Writes the frames of one lap of the animation, each as the view
@@ -108,14 +151,69 @@ public:
     void SliceImage(int x0, int y0);
 
     // --- animation
-    void SetInterval(int value);
     void SetAnimating(bool on);
     void AnimationTimerTimer();
 
+    // --- the changes a user can take back, newest last. Undo and redo of
+    // a command cannot throw through Qt: a failure there is kept, and the
+    // caller collects it here (null when none).
+    // Steps are kept until the stack is cleared (a load); memory is their
+    // only bound: a reorder keeps an arrangement, a delete its frames.
+    QUndoStack* UndoStack() const { return FUndoStack.get(); }
+    std::exception_ptr TakeCommandError();
+    // The commands executed until the matching EndChanges are one undo
+    // step named `text` (an outer group's name wins); a group in which
+    // nothing changed leaves no step.
+    void BeginChanges(const QString& text);
+    void EndChanges();
+    // Whether the set differs from the state last saved or loaded, as the
+    // undo stack tells: false at its clean index, else true when a step
+    // between there and the current index marked the set (a view-mode
+    // step does not), or when the clean state can no longer be reached.
+    bool ModifiedByStack() const;
+
+    // --- modified flag and file name, as the file commands set them.
+    bool Modified() const { return FModified; }
+    void SetModified(bool on) { WriteModified(on); }
+    bool HasFileName() const { return FHasFileName; }
+    void SetHasFileName(bool on) { FHasFileName = on; }
+    const QString& FilePath() const { return FFilePath; }
+    const QString& Title() const { return FTitle; }
+    // The name the frames of a tiled import take; SetFileName sets it from
+    // the file's name.
+    void SetTitle(const QString& title) { FTitle = title; }
+
+    // --- read access to the state
+    int32_t FrameCount() const { return FFrameCount; }
+    int32_t FrameWidth() const { return FFrameWidth; }
+    int32_t FrameHeight() const { return FFrameHeight; }
+    uint8_t ViewMode() const { return FViewMode; }
+    int32_t NoInRow() const { return FNoInRow; }
+    bool UseBorder() const { return FUseBorder; }
+    int32_t Border() const { return FBorder; }
+    int32_t CropX() const { return FCropX; }
+    int32_t CropY() const { return FCropY; }
+    int32_t CropWidth() const { return FCropWidth; }
+    int32_t CropHeight() const { return FCropHeight; }
+    int32_t Interval() const { return FInterval; }
+    bool Loop() const { return FLoop; }
+    bool Animating() const { return FAnimating; }
+    int32_t AnimIndex() const { return FAnimIndex; }
+    int32_t RowCount() const { return FRowCount; }
+    const QStringList& Names() const { return FNames; }
+    const TSelected& Selected() const { return *FSelected; }
+
+    // --- the tiled import's state (changed by TImport)
+    bool ImportPending() const { return FImportPending; }
+    bool OutlinesShown() const { return FOutlinesShown; }
+    int32_t ImportX() const { return FImportX; }
+    int32_t ImportY() const { return FImportY; }
+    int32_t ImportWidth() const { return FImportWidth; }
+    int32_t ImportHeight() const { return FImportHeight; }
+    int32_t ImportNoInRow() const { return FImportNoInRow; }
+    int32_t ImportNoOfRows() const { return FImportNoOfRows; }
+
     ChildHost* Host() const { return FHost; }
-    // Every change of the set is a step on this stack; its clean state is
-    // the state last saved or loaded. Not stored in the project file.
-    QUndoStack* UndoStack() { return &FUndoStack; }
     const TEnvironment& Environment() const { return *FEnvironment; }
 
     // Controls the core owns: the frame list, the view image, the
@@ -125,6 +223,18 @@ public:
     TTimer AnimationTimer;
     TListButtons Buttons;
 
+private:
+    friend class TImport;
+    friend class TReorderCommand;
+    friend class TDeleteFramesCommand;
+    friend class TAddFramesCommand;
+    friend class TSettingsCommand;
+    friend class TImportCommand;
+    friend class TFrameSetCommand;
+    friend void LoadProject(TChild& child, const QString& path, TProjectFile file);
+    // Tests and benchmarks build states no command makes (tests/support).
+    friend struct TChildTestAccess;
+
     // --- state, defaults of a new window
     QString FFilePath;
     QString FTitle;
@@ -133,7 +243,6 @@ public:
     bool FDragging = false;
     int32_t FPlaceholder = -1;
     int32_t FDropIndex = 0;
-    int32_t FPanAnchorX = 0, FPanAnchorY = 0;
     int32_t FAnimIndex = 0;
     bool FAnimating = false;
     int32_t FFrameCount = 0;
@@ -153,7 +262,26 @@ public:
     int32_t FRowCount = 0;
     QStringList FNames;
 
-private:
+    // The one writer of FModified.
+    void WriteModified(bool on) { FModified = on; }
+    // Applies a command and pushes it, or drops it when it changed nothing.
+    void Execute(std::unique_ptr<TFrameSetCommand> command);
+    void KeepCommandError(std::exception_ptr error);
+    void StoreSettings(const TFrameSetSettings& s);
+    // The view mode switch: redraws only when the mode really changes.
+    void SwitchViewMode(uint8_t mode);
+
+    // Takes the selected rows into FSelected; FDropIndex becomes target less
+    // one for every taken row above it.
+    void TakeSelected(int32_t target);
+    // The release's move itself, the placeholder still in the list.
+    void DropSelected(int32_t row);
+    // DeleteSelected's work on the selected rows, or on the rows of these
+    // frames: the timer is held while the rows go, the animation stays
+    // within what is left, and the view, menus and buttons follow.
+    std::vector<FrameList::TakenRow> RemoveFrameRows(const std::vector<const TXBitmap*>* frames);
+    void AfterRowsChanged();
+
     void NotifyImage();
     // The white, one frame-sized picture of a running animation.
     void ShowAnimationView();
@@ -171,12 +299,15 @@ private:
     void PrefetchPixels(int row) const;
     void MarkModified();
     void RefreshAfterReorder();
-    void FinishAdding(bool wasEmpty, int added);
     int RemovePlaceholder();
     void PutBackSelected();
 
     ChildHost* FHost;
     const TEnvironment* FEnvironment;
-    QUndoStack FUndoStack;
     QString FCaption;
+    std::unique_ptr<QUndoStack> FUndoStack;
+    std::exception_ptr FCommandError;
+    QString FGroupText;
+    int FGroupDepth = 0;
+    bool FGroupOpen = false;  // the group's macro is on the stack
 };

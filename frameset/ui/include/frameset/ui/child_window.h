@@ -63,6 +63,7 @@ public:
     void ImageChanged(TChild*) override;
     void CaptionChanged(TChild*) override;
     void ButtonsChanged(TChild*) override;
+    void ImportStateChanged(TChild*) override;
     int ScrollX(const TChild*) const override;
     int ScrollY(const TChild*) const override;
 
@@ -83,6 +84,8 @@ public:
     void ImageMouseUp(Qt::MouseButton button);
     void IDSB_ImageMouseMove();
     bool Panning() const { return FPanning; }
+    // Where the pan's press was, in image pixels.
+    QPoint PanAnchor() const { return FPanAnchor; }
 
     // --- zoom: the view shown enlarged by one of Zoom::kFactors. Display
     // only: the picture, its export, the project file and the pointer
@@ -188,6 +191,7 @@ private:
     QWidget* FRightEdge = nullptr;
     QMetaObject::Connection FFocusConnection;
     bool FPanning = false;
+    QPoint FPanAnchor;
     bool FPanCursor = false;
     QPoint FWheelRest;  // wheel turns not yet worth a whole pixel, times 120
     int FZoomWheelRest = 0;  // wheel turns not yet worth a zoom step

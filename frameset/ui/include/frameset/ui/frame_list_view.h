@@ -29,6 +29,11 @@ private:
 class TFrameListView : public QListView {
     Q_OBJECT
 public:
+    static constexpr int RowHeight = 15;
+    // Row under client y of a list of `count` rows, given the first visible
+    // row; -1 past the last row.
+    static int ItemAtY(int count, int y, int topIndex = 0);
+
     explicit TFrameListView(QWidget* parent = nullptr);
     ~TFrameListView() override;
 

@@ -1,0 +1,336 @@
+// The commands that change a frame set, each with its way back.
+#include "frame_set_command.h"
+
+#include "frameset/frame_set.h"
+
+#include <QUndoStack>
+#include <algorithm>
+#include <unordered_map>
+
+// ---------------------------------------------------------------- the document's side
+
+void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
+{
+    command->FModifiedBefore = FModified;
+    // Whether the change itself marks the set shows only from a clear flag.
+    WriteModified(false);
+    bool changed = false;
+    try {
+        changed = command->Apply();
+    } catch (...) {
+        // A failure leaves here before anything is pushed.
+        WriteModified(command->FModifiedBefore || FModified);
+        throw;
+    }
+    command->FMarks = FModified;
+    WriteModified(command->FModifiedBefore || command->FMarks);
+    command->FModifiedAfter = FModified;
+    if (!changed)
+        return;
+    if (FGroupDepth > 0 && !FGroupOpen) {
+        FUndoStack->beginMacro(FGroupText);
+        FGroupOpen = true;
+    }
+    command->FPushing = true;
+    FUndoStack->push(command.release());
+}
+
+namespace {
+
+// A step marks the set when it, or any step of its group, did; a step
+// that is not one of the document's own counts as a change.
+bool StepMarks(const QUndoCommand* step)
+{
+    if (auto* c = dynamic_cast<const TFrameSetCommand*>(step)) {
+        if (c->Marks())
+            return true;
+    } else if (step->childCount() == 0) {
+        return true;
+    }
+    for (int i = 0; i < step->childCount(); ++i)
+        if (StepMarks(step->child(i)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool TChild::ModifiedByStack() const
+{
+    const int clean = FUndoStack->cleanIndex();
+    const int index = FUndoStack->index();
+    if (clean < 0)
+        return true;
+    for (int i = std::min(clean, index); i < std::max(clean, index); ++i)
+        if (StepMarks(FUndoStack->command(i)))
+            return true;
+    return false;
+}
+
+void TChild::BeginChanges(const QString& text)
+{
+    if (FGroupDepth++ == 0)
+        FGroupText = text;
+}
+
+void TChild::EndChanges()
+{
+    if (FGroupDepth == 0 || --FGroupDepth > 0)
+        return;
+    if (FGroupOpen) {
+        FGroupOpen = false;
+        FUndoStack->endMacro();
+    }
+}
+
+void TChild::KeepCommandError(std::exception_ptr error)
+{
+    if (!FCommandError)
+        FCommandError = error;
+}
+
+std::exception_ptr TChild::TakeCommandError()
+{
+    std::exception_ptr error = FCommandError;
+    FCommandError = nullptr;
+    return error;
+}
+
+// ---------------------------------------------------------------- TFrameSetCommand
+
+void TFrameSetCommand::Run(void (TFrameSetCommand::*step)(), bool modified) noexcept
+{
+    try {
+        // Rows held by a drag would be no frame of either state.
+        if (FChild.Dragging())
+            FChild.DragCancel();
+        (this->*step)();
+    } catch (...) {
+        FChild.KeepCommandError(std::current_exception());
+    }
+    FChild.WriteModified(modified);
+    try {
+        FChild.Host()->UpdateMenuItems(&FChild);
+    } catch (...) {
+        FChild.KeepCommandError(std::current_exception());
+    }
+}
+
+void TFrameSetCommand::redo()
+{
+    if (FPushing) {
+        FPushing = false;
+        return;
+    }
+    Run(&TFrameSetCommand::Reapply, FModifiedAfter);
+}
+
+void TFrameSetCommand::undo() { Run(&TFrameSetCommand::Revert, FModifiedBefore); }
+
+// ---------------------------------------------------------------- reorder
+
+namespace {
+
+// The rows as they stand, a drag's placeholder left out.
+FrameList::TArrangement FramesOnly(const FrameList& list)
+{
+    FrameList::TArrangement a = list.Arrangement();
+    for (size_t i = a.Frames.size(); i-- > 0;) {
+        if (!a.Frames[i]) {
+            a.Frames.erase(a.Frames.begin() + ptrdiff_t(i));
+            a.Selected.erase(a.Selected.begin() + ptrdiff_t(i));
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+bool TReorderCommand::Apply()
+{
+    FBefore = FramesOnly(FChild.IDLB_Bitmaps);
+    FChange();
+    FAfter = FChild.IDLB_Bitmaps.Arrangement();
+    return FAfter != FBefore;
+}
+
+void TReorderCommand::Show(const FrameList::TArrangement& rows)
+{
+    FChild.IDLB_Bitmaps.Arrange(rows);
+    FChild.RefreshAfterReorder();
+}
+
+void TReorderCommand::Reapply() { Show(FAfter); }
+
+void TReorderCommand::Revert() { Show(FBefore); }
+
+// ---------------------------------------------------------------- delete
+
+bool TDeleteFramesCommand::Apply()
+{
+    FRows = FChild.RemoveFrameRows(nullptr);
+    FFrames.clear();
+    for (const FrameList::TakenRow& row : FRows)
+        FFrames.push_back(row.Frame.get());
+    setText(FFrames.size() == 1 ? QStringLiteral("Delete 1 frame")
+                                : QString("Delete %1 frames").arg(FFrames.size()));
+    if (FMarks && !FRows.empty())
+        FChild.MarkModified();
+    return !FRows.empty();
+}
+
+void TDeleteFramesCommand::Reapply() { FRows = FChild.RemoveFrameRows(&FFrames); }
+
+void TDeleteFramesCommand::Revert()
+{
+    const int32_t n = int32_t(FRows.size());
+    FChild.IDLB_Bitmaps.PutBack(FRows, true);
+    FChild.FFrameCount += n;
+    FChild.AfterRowsChanged();
+}
+
+// ---------------------------------------------------------------- add
+
+QString TAddFramesCommand::Caption(size_t count)
+{
+    return count == 1 ? QStringLiteral("Add 1 frame") : QString("Add %1 frames").arg(count);
+}
+
+TAddFramesCommand::TAddFramesCommand(TChild& child, std::vector<std::unique_ptr<TXBitmap>> frames)
+    : TFrameSetCommand(child, Caption(frames.size())), FHeld(std::move(frames))
+{
+    for (const std::unique_ptr<TXBitmap>& frame : FHeld)
+        FFrames.push_back(frame.get());
+}
+
+void TAddFramesCommand::Insert()
+{
+    std::vector<QString> texts;
+    texts.reserve(FHeld.size());
+    for (const std::unique_ptr<TXBitmap>& frame : FHeld)
+        texts.push_back(frame->FName);
+    const int32_t added = int32_t(FHeld.size());
+    FChild.IDLB_Bitmaps.AddRows(texts, FHeld);
+    FHeld.clear();
+    if (FWasEmpty && FChild.IDLB_Bitmaps.Count() > 0) {
+        FChild.FFrameWidth = FChild.IDLB_Bitmaps.Frame(0)->Width();
+        FChild.FFrameHeight = FChild.IDLB_Bitmaps.Frame(0)->Height();
+    }
+    FChild.FFrameCount += added;
+}
+
+bool TAddFramesCommand::Apply()
+{
+    FWasEmpty = FChild.FFrameCount == 0;
+    FOldWidth = FChild.FFrameWidth;
+    FOldHeight = FChild.FFrameHeight;
+    const bool any = !FHeld.empty();
+    Insert();
+    FChild.WriteModified(true);
+    FChild.Host()->UpdateMenuItems(&FChild);
+    FChild.UpdateButtons();
+    return any;
+}
+
+void TAddFramesCommand::Reapply()
+{
+    Insert();
+    FChild.RenderView();
+    FChild.UpdateButtons();
+}
+
+void TAddFramesCommand::Revert()
+{
+    std::vector<FrameList::TakenRow> rows = FChild.RemoveFrameRows(&FFrames);
+    // Held again in the order they were added, for the same places on redo.
+    std::unordered_map<const TXBitmap*, std::unique_ptr<TXBitmap>> taken;
+    taken.reserve(rows.size());
+    for (FrameList::TakenRow& row : rows)
+        taken.emplace(row.Frame.get(), std::move(row.Frame));
+    FHeld.clear();
+    for (const TXBitmap* frame : FFrames)
+        FHeld.push_back(std::move(taken.at(frame)));
+    if (FWasEmpty) {
+        FChild.FFrameWidth = FOldWidth;
+        FChild.FFrameHeight = FOldHeight;
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+bool TSettingsCommand::Apply()
+{
+    TFrameSetSettings stored = FAfter;
+    stored.ViewMode = FChild.FViewMode;
+    FChild.StoreSettings(stored);
+    FChild.SwitchViewMode(FAfter.ViewMode);
+    return FBefore != FAfter;
+}
+
+void TSettingsCommand::Show(const TFrameSetSettings& s)
+{
+    FChild.StoreSettings(s);
+    FChild.RenderView();
+    // The toolbox shows what the window now holds.
+    FChild.Host()->TransferData(false);
+}
+
+// ---------------------------------------------------------------- import
+
+void TImportCommand::StoreCounts(const TCut& c)
+{
+    FChild.FFrameCount = c.Count;
+    FChild.FFrameWidth = c.FrameWidth;
+    FChild.FFrameHeight = c.FrameHeight;
+    FChild.FRowCount = c.Rows;
+    FChild.FNoInRow = c.NoInRow;
+}
+
+bool TImportCommand::Apply()
+{
+    TChild& c = FChild;
+    FOld = TCut{c.FFrameCount, c.FFrameWidth, c.FFrameHeight, c.FRowCount, c.FNoInRow, 0, 0};
+    StoreCounts(FCut);
+    try {
+        c.SliceImage(FCut.X, FCut.Y);
+    } catch (...) {
+        StoreCounts(FOld);
+        throw;
+    }
+    FFrames = c.FrameOrder();
+    c.FImportPending = false;
+    c.WriteModified(true);
+    c.Host()->UpdateMenuItems(&c);
+    c.UpdateButtons();
+    return true;
+}
+
+void TImportCommand::Revert()
+{
+    TChild& c = FChild;
+    FRows = c.RemoveFrameRows(&FFrames);
+    StoreCounts(FOld);
+    c.FImportPending = true;
+    c.Image = FPicture;
+    c.NotifyImage();
+    c.UpdateButtons();
+    c.Host()->ImportStateChanged(&c);
+}
+
+void TImportCommand::Reapply()
+{
+    TChild& c = FChild;
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    for (FrameList::TakenRow& row : FRows) {
+        texts.push_back(std::move(row.Text));
+        frames.push_back(std::move(row.Frame));
+    }
+    FRows.clear();
+    c.IDLB_Bitmaps.AddRows(texts, frames);
+    StoreCounts(FCut);
+    c.FImportPending = false;
+    c.RenderView();
+    c.UpdateButtons();
+    c.Host()->ImportStateChanged(&c);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "frameset/bitmap.h"
+#include "frameset/frame_list.h"
+#include "frameset/frame_set_settings.h"
+
+#include <QUndoCommand>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TChild;
+
+// One change of a frame set that can be taken back. TChild::Execute makes
+// the change with Apply, outside Qt's code, and pushes only a command that
+// changed something; QUndoStack then calls undo (Revert) and redo
+// (Reapply). Those two never throw into Qt: a failure is kept by the
+// document. The modified flag goes back with them to what it was before
+// and after the change.
+class TFrameSetCommand : public QUndoCommand {
+public:
+    TFrameSetCommand(TChild& child, const QString& text) : FChild(child) { setText(text); }
+
+    // The change itself, made once; false when it changed nothing.
+    virtual bool Apply() = 0;
+    // The change made again after an undo.
+    virtual void Reapply() = 0;
+    virtual void Revert() = 0;
+
+    void redo() final;
+    void undo() final;
+
+protected:
+    TChild& FChild;
+
+private:
+    friend class TChild;
+    void Run(void (TFrameSetCommand::*step)(), bool modified) noexcept;
+
+    bool FPushing = false;  // the redo of the push: the change is made already
+    bool FModifiedBefore = false;
+    bool FModifiedAfter = false;
+    bool FMarks = false;  // the change itself marked the set modified
+
+public:
+    bool Marks() const { return FMarks; }
+};
+
+// Sort, Reverse, the rotations, a drag's move and Clear selection: the
+// rows' order and selection before and after, by frame.
+class TReorderCommand : public TFrameSetCommand {
+public:
+    // `change` is the command as the window has always run it: it moves
+    // the rows, marks the set and redraws.
+    TReorderCommand(TChild& child, const QString& text, std::function<void()> change)
+        : TFrameSetCommand(child, text), FChange(std::move(change))
+    {
+    }
+    bool Apply() override;
+    void Reapply() override;
+    void Revert() override;
+
+private:
+    void Show(const FrameList::TArrangement& rows);
+
+    std::function<void()> FChange;
+    FrameList::TArrangement FBefore, FAfter;
+};
+
+// Removing frames: the rows taken out, frames and all, with their old
+// indexes, so an undo puts back the very same frames.
+class TDeleteFramesCommand : public TFrameSetCommand {
+public:
+    TDeleteFramesCommand(TChild& child, bool marksModified)
+        : TFrameSetCommand(child, QString()), FMarks(marksModified)
+    {
+    }
+    bool Apply() override;
+    void Reapply() override;
+    void Revert() override;
+
+private:
+    bool FMarks;
+    std::vector<const TXBitmap*> FFrames;
+    std::vector<FrameList::TakenRow> FRows;  // held while the frames are out
+};
+
+// Adding frames: the frames are held here while the add is undone.
+class TAddFramesCommand : public TFrameSetCommand {
+public:
+    TAddFramesCommand(TChild& child, std::vector<std::unique_ptr<TXBitmap>> frames);
+    bool Apply() override;
+    void Reapply() override;
+    void Revert() override;
+
+    static QString Caption(size_t count);
+
+private:
+    void Insert();
+
+    std::vector<std::unique_ptr<TXBitmap>> FHeld;
+    std::vector<const TXBitmap*> FFrames;
+    bool FWasEmpty = false;
+    int32_t FOldWidth = 0, FOldHeight = 0;
+};
+
+// A change of the settings the toolbox edits.
+class TSettingsCommand : public TFrameSetCommand {
+public:
+    TSettingsCommand(TChild& child, const QString& text, const TFrameSetSettings& before,
+                     const TFrameSetSettings& after)
+        : TFrameSetCommand(child, text), FBefore(before), FAfter(after)
+    {
+    }
+    bool Apply() override;
+    void Reapply() override { Show(FAfter); }
+    void Revert() override { Show(FBefore); }
+
+private:
+    void Show(const TFrameSetSettings& s);
+
+    TFrameSetSettings FBefore, FAfter;
+};
+
+// The tiled import's OK: the frames cut from the picture. An undo puts the
+// picture with its grid back and the import pending again.
+class TImportCommand : public TFrameSetCommand {
+public:
+    struct TCut {
+        int32_t Count, FrameWidth, FrameHeight, Rows, NoInRow, X, Y;
+    };
+    // `picture` is the view as the user saw it, grid and all.
+    TImportCommand(TChild& child, const TCut& cut, Bitmap picture)
+        : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut), FPicture(std::move(picture))
+    {
+    }
+    bool Apply() override;
+    void Reapply() override;
+    void Revert() override;
+
+private:
+    void StoreCounts(const TCut& c);
+
+    TCut FCut, FOld{};
+    Bitmap FPicture;
+    std::vector<const TXBitmap*> FFrames;
+    std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
+};
