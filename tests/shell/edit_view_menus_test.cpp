@@ -425,3 +425,185 @@ TEST_F(EditViewTest, TheDocumentsStepsThroughTheEditCommands)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole frame set as the user can tell it apart: frame objects, their
+// pixels and names, order, selection, settings and the modified flag.
+struct SetState {
+    std::vector<const TXBitmap*> Frames;
+    std::vector<QString> Names;
+    std::vector<std::vector<uint32_t>> Pixels;
+    std::vector<bool> Selected;
+    TFrameSetSettings Settings;
+    int32_t FrameWidth = 0, FrameHeight = 0;
+    bool Modified = false;
+    bool operator==(const SetState&) const = default;
+};
+
+void PrintTo(const SetState& s, std::ostream* os)
+{
+    for (size_t i = 0; i < s.Names.size(); ++i)
+        *os << s.Names[i].toStdString() << (s.Selected[i] ? "* " : " ");
+    *os << "| per row " << s.Settings.NoInRow << ", mode " << int(s.Settings.ViewMode) << ", interval "
+        << s.Settings.Interval << ", loop " << s.Settings.Loop << ", border " << s.Settings.Crop.Border
+        << ", modified " << s.Modified;
+}
+
+SetState StateOf(const TChild& c)
+{
+    SetState s;
+    const FrameList& list = c.IDLB_Bitmaps;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TXBitmap* f = list.Frame(i);
+        s.Frames.push_back(f);
+        s.Names.push_back(f ? f->FName : QString());
+        s.Pixels.push_back(f ? f->Pixels() : std::vector<uint32_t>());
+        s.Selected.push_back(list.Selected(i));
+    }
+    s.Settings = c.Settings();
+    s.FrameWidth = c.FrameWidth();
+    s.FrameHeight = c.FrameHeight();
+    s.Modified = c.Modified();
+    return s;
+}
+
+SetState Unmarked(SetState s)
+{
+    s.Modified = false;
+    return s;
+}
+
+TCropSettings CropRect(int x, int y, int w, int h)
+{
+    TCropSettings crop;
+    crop.UseBorder = false;
+    crop.X = x, crop.Y = y, crop.Width = w, crop.Height = h;
+    return crop;
+}
+
+struct EditCase {
+    const char* Name;
+    std::function<void(TChild&)> Command;
+    bool Marks;  // the step makes the set differ from its file
+};
+
+const EditCase kEditCases[] = {
+    {"add", [](TChild& c) {
+         std::vector<std::unique_ptr<TXBitmap>> frames;
+         for (int i = 0; i < 2; ++i) {
+             frames.push_back(TXBitmap::CreateNamed(&c, QString("new%1").arg(i)));
+             frames.back()->SetSize(8, 6, 0xFF00AA00u + uint32_t(i));
+         }
+         c.AddFrames(std::move(frames));
+     }, true},
+    {"delete", [](TChild& c) { c.DeleteSelection(); }, true},
+    {"sort", [](TChild& c) { c.SortFrames(); }, true},
+    {"reverse", [](TChild& c) { c.ReverseFrames(); }, true},
+    {"back one", [](TChild& c) { c.RotateOne(true); }, true},
+    {"forward one", [](TChild& c) { c.RotateOne(false); }, true},
+    {"back by steps", [](TChild& c) { c.RotateBySteps(true, 3); }, true},
+    {"forward by steps", [](TChild& c) { c.RotateBySteps(false, 2); }, true},
+    {"right-button drag", [](TChild& c) {
+         ASSERT_TRUE(c.DragPress(1));
+         c.DragMove(4);
+         c.DragDrop(5);
+     }, true},
+    {"clear selection", [](TChild& c) { c.ClearSelection(); }, false},
+    {"view mode", [](TChild& c) { c.SetViewMode(1); }, false},
+    {"frames per row", [](TChild& c) { c.SetNoInRow(2); }, false},
+    {"border", [](TChild& c) {
+         TCropSettings crop;
+         crop.Border = 1;
+         c.SetCrop(crop);
+     }, false},
+    {"crop", [](TChild& c) { c.SetCrop(CropRect(1, 1, 4, 3)); }, false},
+    {"interval", [](TChild& c) { c.SetInterval(75); }, false},
+    {"loop", [](TChild& c) { c.SetLoop(!c.Loop()); }, false},
+};
+
+}  // namespace
+
+// Every step taken back and done again through the Edit menu's own
+// actions leaves the whole set as it was; saved after the step and then
+// undone, the set differs from its file exactly when the step marked it.
+TEST_F(EditViewTest, EveryStepUndoneAndRedoneThroughTheEditMenu)
+{
+    QTemporaryDir dir;
+    for (const EditCase& e : kEditCases) {
+        SCOPED_TRACE(e.Name);
+        TChild* c = Form.CreateChild("A");
+        // Names out of order, so that Sort changes something.
+        {
+            TChildTestAccess state = Internals(*c);
+            state.FFrameWidth = 8;
+            state.FFrameHeight = 6;
+            for (const char* name : {"f", "b", "e", "a", "d", "c"}) {
+                auto frame = TXBitmap::CreateNamed(c, name);
+                frame->SetSize(8, 6, 0xFF3366CCu + uint32_t(state.FFrameCount) * 0x10101u);
+                c->IDLB_Bitmaps.Add(name, std::move(frame));
+                ++state.FFrameCount;
+            }
+            c->UpdateButtons();
+            c->RenderView();
+        }
+        c->IDLB_Bitmaps.SetSelected(1, true);
+        c->IDLB_Bitmaps.SetSelected(2, true);
+        const QString path = dir.filePath(QString("%1.qrn").arg(e.Name));
+        c->SaveToFile(path);
+        c->SetModified(false);
+        Activate(c);
+
+        const SetState before = StateOf(*c);
+        e.Command(*c);
+        Form.UpdateMenuItems();
+        const SetState after = StateOf(*c);
+        EXPECT_NE(Unmarked(after), Unmarked(before));
+        EXPECT_EQ(after.Modified, e.Marks);
+        ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
+
+        Form.IDMB_Undo->trigger();
+        EXPECT_EQ(StateOf(*c), before);
+        EXPECT_FALSE(Form.IDMB_Undo->isEnabled()) << "back at the first state";
+        Form.IDMB_Redo->trigger();
+        EXPECT_EQ(StateOf(*c), after);
+
+        // Saved after the step: undoing it leaves the file behind.
+        c->SaveToFile(path);
+        c->SetModified(false);
+        Form.IDMB_Undo->trigger();
+        EXPECT_EQ(StateOf(*c).Modified, e.Marks) << "undone past the saved state";
+        EXPECT_EQ(Unmarked(StateOf(*c)), Unmarked(before));
+        Form.IDMB_Redo->trigger();
+        EXPECT_EQ(StateOf(*c), Unmarked(after)) << "back at the saved state";
+        EXPECT_TRUE(c->TakeCommandError() == nullptr);
+        c->SetModified(false);
+        Form.FrameOf(c)->close();
+    }
+}
+
+// Save, Reverse, save, undo: the set no longer matches its file. Undo
+// back to the first save: it matches again.
+TEST_F(EditViewTest, UndoPastASaveMarksAndBackToItClears)
+{
+    QTemporaryDir dir;
+    TChild* c = Form.CreateChild("A");
+    AddFrames(*c, 4);
+    Activate(c);
+    c->SaveToFile(dir.filePath("a.qrn"));
+    c->SetModified(false);
+    c->SetViewMode(1);  // a view-mode step never marks
+    c->ReverseFrames();
+    c->SaveToFile(dir.filePath("a.qrn"));
+    c->SetModified(false);
+    Form.IDMB_Undo->trigger();
+    EXPECT_TRUE(c->Modified());
+    Form.IDMB_Undo->trigger();
+    EXPECT_TRUE(c->Modified()) << "the Reverse stays undone, the view mode step does not clear it";
+    Form.IDMB_Redo->trigger();
+    Form.IDMB_Redo->trigger();
+    EXPECT_FALSE(c->Modified()) << "at the second save";
+    Form.IDMB_Undo->trigger();
+    Form.IDMB_Undo->trigger();
+    EXPECT_TRUE(c->Modified());
+}
