@@ -6,7 +6,6 @@
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 #include <string_view>
 
 namespace {
@@ -462,12 +461,15 @@ std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const
     std::vector<TakenRow> taken;
     if (frames.empty())
         return taken;
-    const std::unordered_set<const TXBitmap*> wanted(frames.begin(), frames.end());
+    // One sorted block rather than a node per frame: a delete of many
+    // frames allocates a few blocks, not one per frame.
+    std::vector<const TXBitmap*> wanted(frames.begin(), frames.end());
+    std::sort(wanted.begin(), wanted.end());
     taken.reserve(frames.size());
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
-        if (row.Frame && wanted.count(row.Frame.get())) {
+        if (row.Frame && std::binary_search(wanted.begin(), wanted.end(), row.Frame.get())) {
             taken.push_back(TakenRow{int(i), std::move(row.Text), std::move(row.Frame)});
         } else {
             if (kept != i)
