@@ -607,3 +607,34 @@ TEST_F(EditViewTest, UndoPastASaveMarksAndBackToItClears)
     Form.IDMB_Undo->trigger();
     EXPECT_TRUE(c->Modified());
 }
+
+// A step that fails while it is undone or redone reaches the user as the
+// error box, through the menu's own actions, and nothing leaves for Qt.
+TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
+{
+    const struct {
+        const char* Name;
+        bool Redo;
+    } cases[] = {{"undo", false}, {"redo", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChild* c = Form.CreateChild("A");
+        AddFrames(*c, 4);
+        Activate(c);
+        c->SetNoInRow(2);
+        if (k.Redo)
+            Form.IDMB_Undo->trigger();
+        Form.UpdateMenuItems();
+        const int32_t width = c->FrameWidth();
+        Internals(*c).FFrameWidth = 1 << 27;  // no view of that size can be built
+        const size_t shown = Dialogs.Messages.size();
+        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
+        ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
+        EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
+        EXPECT_EQ(Dialogs.Messages.back().Title, "Quarn 2.0");
+        EXPECT_FALSE(c->TakeCommandError()) << "the window took it";
+        Internals(*c).FFrameWidth = width;
+        c->SetModified(false);
+        Form.FrameOf(c)->close();
+    }
+}
