@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -634,6 +637,54 @@ TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
         EXPECT_EQ(Dialogs.Messages.back().Title, "Quarn 2.0");
         EXPECT_FALSE(c->TakeCommandError()) << "the window took it";
         Internals(*c).FFrameWidth = width;
+        c->SetModified(false);
+        Form.FrameOf(c)->close();
+    }
+}
+
+// The toolbox's own Set and Outline... make steps the Edit menu takes back
+// and does again, leaving the whole set as it was each time.
+TEST_F(EditViewTest, ToolboxAppliesAndTheCropOutlineUndoneThroughTheEditMenu)
+{
+    TToolBox& toolbox = *new TToolBox(&Form);
+    Form.SetToolBox(&toolbox);
+    toolbox.SetOutlineCropRect([](TChild&, TRect& r) {
+        r = TRect{1, 1, 5, 4};  // the dialog's OK with a drawn rectangle
+        return true;
+    });
+    const struct {
+        const char* Name;
+        std::function<void(TToolBox&)> Apply;
+    } cases[] = {
+        {"view mode", [](TToolBox& t) { t.IDRB_Preview->click(); t.IDPB_Set->click(); }},
+        {"frames per row", [](TToolBox& t) { t.IDED_NoInRow->setText("2"); t.IDPB_Set->click(); }},
+        {"border", [](TToolBox& t) {
+             t.IDCH_UseBorder->setChecked(true);
+             t.IDED_Border->setText("1");
+             t.IDPB_Set->click();
+         }},
+        {"interval", [](TToolBox& t) { t.IDED_Interval->setText("75"); t.IDPB_Set->click(); }},
+        {"loop", [](TToolBox& t) { t.IDCB_Loop->click(); t.IDPB_Set->click(); }},
+        {"crop outline OK", [](TToolBox& t) { t.IDPB_DrawRect->click(); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChild* c = Form.CreateChild("A");
+        AddFrames(*c, 4);
+        Activate(c);
+        Form.IDTB_Toolbox->trigger();
+        ASSERT_TRUE(toolbox.isVisible());
+        const SetState before = StateOf(*c);
+        k.Apply(toolbox);
+        Form.UpdateMenuItems();
+        const SetState after = StateOf(*c);
+        ASSERT_NE(Unmarked(after), Unmarked(before));
+        ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
+        Form.IDMB_Undo->trigger();
+        EXPECT_EQ(Unmarked(StateOf(*c)), Unmarked(before));
+        EXPECT_FALSE(StateOf(*c).Modified) << "back at the first state";
+        Form.IDMB_Redo->trigger();
+        EXPECT_EQ(StateOf(*c), after);
         c->SetModified(false);
         Form.FrameOf(c)->close();
     }
