@@ -1,4 +1,5 @@
 #include "frameset/frame_set.h"
+#include "frameset/import.h"
 #include "frameset/ui/child_window.h"
 #include "frameset/ui/frame_list_view.h"
 #include "frameset/ui/picture_view.h"
@@ -688,4 +689,42 @@ TEST_F(EditViewTest, ToolboxAppliesAndTheCropOutlineUndoneThroughTheEditMenu)
         c->SetModified(false);
         Form.FrameOf(c)->close();
     }
+}
+
+// The import's OK undone through the Edit menu: the picture waits again
+// with no frame cut, and the Edit commands wait for its own OK or Cancel;
+// a second OK cuts the same frames again.
+TEST_F(EditViewTest, TheImportsOkUndoneThroughTheEditMenu)
+{
+    QTemporaryDir dir;
+    Bitmap picture(16, 8, 0xFF102030u);
+    for (int x = 0; x < 16; ++x)
+        picture.SetPixel(x, x % 8, 0xFFFF0000u);
+    picture.SaveToFile(dir.filePath("walk.bmp"));
+    TChild* c = Form.CreateChild("A");
+    Activate(c);
+    TImport import(*c);
+    import.BeginImport(dir.filePath("walk.bmp"));
+    import.Fields.NoInRow = "4";
+    import.Fields.NoOfRows = "2";
+    import.ApplyImportValues();
+    const SetState before = StateOf(*c);
+    ASSERT_TRUE(c->ImportPending());
+    import.Confirm();
+    Form.UpdateMenuItems();
+    ASSERT_EQ(c->FrameCount(), 8);
+    const SetState after = StateOf(*c);
+    EXPECT_TRUE(after.Modified);
+    ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
+
+    Form.IDMB_Undo->trigger();
+    EXPECT_TRUE(c->ImportPending());
+    EXPECT_EQ(StateOf(*c), before);
+    EXPECT_FALSE(Form.IDMB_Redo->isEnabled()) << "the pending import waits for its own OK";
+    import.Confirm();
+    SetState again = StateOf(*c);
+    EXPECT_EQ(again.Pixels, after.Pixels);
+    EXPECT_EQ(again.Names, after.Names);
+    EXPECT_EQ(again.Settings, after.Settings);
+    c->SetModified(false);
 }
