@@ -273,11 +273,11 @@ void TChildWindow::BeginImport(const QString& path)
 {
     if (!FImportPanel) {
         FImportPanel = new TImportPanel(*FChild);
-        connect(FImportPanel, &TImportPanel::Done, this, [this] {
+        connect(FImportPanel, &TImportPanel::Done, this, Guard([this] {
             RightPanel->show();
             FImportPanel->hide();
-        });
-        connect(FImportPanel, &TImportPanel::Cancelled, this, [this] { close(); });
+        }));
+        connect(FImportPanel, &TImportPanel::Cancelled, this, Guard([this] { close(); }));
         // Esc anywhere in this window is the panel's Cancel.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape->setContext(Qt::WidgetWithChildrenShortcut);

@@ -106,12 +106,12 @@ void TFrameListView::SetList(FrameList* list)
     FList = list;
     FModel->SetList(list);
     if (FList) {
-        FListConnection = connect(&FList->Notifier(), &TChangeNotifier::Changed, this, [this] {
+        FListConnection = connect(&FList->Notifier(), &TChangeNotifier::Changed, this, Guard([this] {
             // A change written back from this view is already on screen;
             // resetting now would break the click that made it.
             if (!FSyncing)
                 Refresh();
-        });
+        }));
         Refresh();
     }
 }
