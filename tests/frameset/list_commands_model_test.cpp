@@ -47,7 +47,7 @@ const QStringList Alphabet = {"a",      "A",      "b2",     "B1",     "b1",     
                                "_",      "[",      "\u0130", "i",      "\U0001d400x", "\U0001d401",
                                "\U00010400", "\U00010428", "\u2126", "\u03c9"};
 
-struct SetSpec {
+struct SetShape {
     const char* Name;
     int Rows;
     // Chance of a row being selected, in percent.
@@ -55,17 +55,17 @@ struct SetSpec {
     bool SortedMode;
 };
 
-void Build(FrameList& list, const SetSpec& spec, uint32_t seed)
+void Build(FrameList& list, const SetShape& shape, uint32_t seed)
 {
     std::mt19937 random(seed);
     list.Clear();
     list.SetSorted(false);
-    for (int i = 0; i < spec.Rows; ++i) {
+    for (int i = 0; i < shape.Rows; ++i) {
         const QString text = Alphabet[int(random() % uint32_t(Alphabet.size()))];
         list.Insert(i, text, TXBitmap::CreateNamed(nullptr, QString("#%1").arg(i)));
-        list.SetSelected(i, int(random() % 100) < spec.SelectedPercent);
+        list.SetSelected(i, int(random() % 100) < shape.SelectedPercent);
     }
-    if (spec.SortedMode) {
+    if (shape.SortedMode) {
         // Sorted mode, then reordered: a window that keeps its list sorted
         // also reorders it by the commands.
         std::vector<bool> selected;
@@ -175,7 +175,7 @@ const std::vector<Command>& Commands()
     return commands;
 }
 
-const SetSpec Sets[] = {
+const SetShape Sets[] = {
     {"empty", 0, 50, false},
     {"one frame", 1, 100, false},
     {"one frame unselected", 1, 0, false},
@@ -191,7 +191,7 @@ const SetSpec Sets[] = {
 TEST(WholeListCommands, SameAsOneRowAtATime)
 {
     for (const Command& command : Commands())
-        for (const SetSpec& set : Sets)
+        for (const SetShape& set : Sets)
             for (uint32_t seed = 1; seed <= 12; ++seed) {
                 SCOPED_TRACE(std::string(command.Name) + ", " + set.Name + ", seed " + std::to_string(seed));
                 FrameList fast, slow;
@@ -216,7 +216,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
     for (void (FrameList::*reorder)() : {&FrameList::Reverse, &FrameList::ClearSelection})
         for (uint32_t seed = 1; seed <= 30; ++seed) {
             SCOPED_TRACE(seed);
-            const SetSpec set{"sorted", int(seed % 25), 30, true};
+            const SetShape set{"sorted", int(seed % 25), 30, true};
             FrameList fast, slow;
             Build(fast, set, seed);
             Build(slow, set, seed);
@@ -229,7 +229,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
             ASSERT_EQ(Internals(fast), Internals(slow)) << "fast: " << Show(Internals(fast)) << "\nslow: " << Show(Internals(slow));
         }
     // Long enough that the row numbers fill many blocks and split them.
-    const SetSpec big{"big", 1500, 30, true};
+    const SetShape big{"big", 1500, 30, true};
     FrameList fast, slow;
     Build(fast, big, 99);
     Build(slow, big, 99);
