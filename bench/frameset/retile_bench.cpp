@@ -125,7 +125,8 @@ int RunJob(const char* sheetPath, const char* outPath)
                      load * 1e3, grid * 1e3, cutCropTile * 1e3, exportTime * 1e3, startResident.c_str(),
                      loadedPeak.c_str(), cutPeak.c_str(), cutResident.c_str(), Status("VmHWM:").c_str(),
                      Status("VmRSS:").c_str());
-    return child.FrameCount() == (SheetSide / Tile) * (SheetSide / Tile) ? 0 : 1;
+    // The import lays the frames out as they lay on the sheet: 256 a row.
+    return child.FrameCount() == (SheetSide / Tile) * (SheetSide / Tile) && child.TilesPerRow() == PerRow ? 0 : 1;
 }
 
 struct Run {
