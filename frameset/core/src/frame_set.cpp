@@ -313,11 +313,12 @@ void TChild::RenderTiledView()
             }
         }
     };
-    if (FViewMode == 1 || uniform) {
+    if (count > 0 && (FViewMode == 1 || uniform)) {
         // Every frame writes its own cell and nothing else: whole rows of
-        // tiles go to the cores, and the pixels are those of one pass.
+        // tiles go to the cores, and the pixels are those of one pass. With
+        // something to draw, a row of tiles is within the view's size.
         const int64_t tileRows = (int64_t(count) + k - 1) / k;
-        const int64_t rowPixels = std::max<int64_t>(k * tw * th, 1);
+        const int64_t rowPixels = std::max<int64_t>(width * th, 1);
         ParallelFor(tileRows, std::max<int64_t>(1, 65536 / rowPixels), [&](int64_t first, int64_t last) {
             drawFrames(first * k, std::min<int64_t>(last * k, count));
         });

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QUndoStack>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -496,9 +497,10 @@ void TChild::SliceImage(int x0, int y0)
             th = FUseBorder ? int64_t(fh) - 2 * int64_t(FBorder) : FCropHeight;
         }
         const int64_t k = TilesPerRow();
-        const int64_t viewPixels = std::max<int64_t>(tw, 0) * std::min<int64_t>(n, k) * std::max<int64_t>(th, 0) *
-                                   ((int64_t(n) - 1) / k + 1);
-        const int64_t kept = std::min<int64_t>(Image.Height(), (viewPixels + Image.Width() - 1) / std::max(Image.Width(), 1));
+        // Typed crop sizes may be anything: counted in floating point.
+        const double viewPixels = double(std::max<int64_t>(tw, 0)) * double(std::min<int64_t>(n, k)) *
+                                  double(std::max<int64_t>(th, 0)) * double((int64_t(n) - 1) / k + 1);
+        const int64_t kept = int64_t(std::min<double>(Image.Height(), std::ceil(viewPixels / std::max(Image.Width(), 1))));
         const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
         const int64_t band = (tileRows + 3) / 4;
         for (int64_t lastRow = tileRows; lastRow > 0; lastRow -= band) {
