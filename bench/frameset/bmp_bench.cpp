@@ -50,7 +50,7 @@ void BM_DecodeBmp24(benchmark::State& state)
     const std::vector<uint8_t>& file = File24();
     for (auto _ : state) {
         Bitmap image = DecodeBmp(file.data(), file.size());
-        benchmark::DoNotOptimize(image.Pixels().data());
+        benchmark::DoNotOptimize(image.Bits());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }

@@ -62,7 +62,7 @@ void BM_RenderView(benchmark::State& state)
     Internals(c).FViewMode = uint8_t(state.range(0));
     for (auto _ : state) {
         c.RenderView();
-        benchmark::DoNotOptimize(c.Image.Pixels().data());
+        benchmark::DoNotOptimize(c.Image.Bits());
     }
     state.SetLabel(state.range(0) == 0 ? "uncropped" : state.range(0) == 1 ? "cropped" : "preview");
 }

@@ -261,3 +261,86 @@ TEST(BitmapFile, FailuresCarryTheMessages)
 }
 
 } // namespace
+
+// The outline rule written pixel by pixel: a pixel of the rectangle's inner
+// edge inside the image is toggled when its distance from the top-left
+// corner (x plus y) is even.
+TEST(BitmapFocusRect, MatchesThePixelRuleForRectanglesAnywhere)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> edge(-12, 28);
+    std::vector<TRect> rects = {TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, TRect{-5, 3, 30, 4}, TRect{3, -7, 4, 40},
+                                Bounds(-1, -1, 2, 2), Bounds(15, 11, 1, 1), Bounds(16, 0, 3, 3)};
+    for (int i = 0; i < 400; ++i) {
+        const int l = edge(random), t = edge(random);
+        rects.push_back(TRect{l, t, l + edge(random) + 12, t + edge(random) + 12});
+    }
+    for (const TRect& r : rects) {
+        SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+        const Bitmap before = Numbered(16, 12, uint32_t(r.Left) * 7u + uint32_t(r.Top));
+        Bitmap expected = before;
+        if (!r.IsEmpty()) {
+            const int64_t left = r.Left, top = r.Top, right = int64_t(r.Right) - 1, bottom = int64_t(r.Bottom) - 1;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const bool onEdge = x >= left && x <= right && y >= top && y <= bottom &&
+                                        (x == left || x == right || y == top || y == bottom);
+                    if (onEdge && ((x - left) + (y - top)) % 2 == 0)
+                        expected.SetPixel(x, y, before.Pixel(x, y) ^ 0x00FFFFFFu);
+                }
+        }
+        Bitmap b = before;
+        b.DrawFocusRect(r);
+        ASSERT_EQ(b, expected);
+    }
+}
+
+TEST(BitmapSharedBlock, ImagesFromOneBlockAreIndependent)
+{
+    std::vector<Bitmap> images(5);
+    images[2].SetSize(3, 3, 0x12345678u);  // had pixels of its own before
+    std::vector<Bitmap*> pointers;
+    for (Bitmap& b : images)
+        pointers.push_back(&b);
+    Bitmap::AllocateTogether(pointers.data(), pointers.size(), 4, 3);
+    for (size_t i = 0; i < images.size(); ++i) {
+        ASSERT_EQ(images[i].Width(), 4);
+        ASSERT_EQ(images[i].Height(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                images[i].SetPixel(x, y, uint32_t(i * 100 + y * 4 + x));
+    }
+    for (size_t i = 0; i < images.size(); ++i)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                ASSERT_EQ(images[i].Pixel(x, y), uint32_t(i * 100 + y * 4 + x));
+
+    // A copy owns its pixels; writing to it leaves the block alone.
+    Bitmap copy = images[1];
+    copy.SetPixel(0, 0, 7);
+    EXPECT_EQ(images[1].Pixel(0, 0), 100u);
+    // Another size leaves the block; the same count stays in it.
+    images[0].SetSize(2, 2, 9);
+    EXPECT_EQ(images[0].Pixels(), std::vector<uint32_t>(4, 9u));
+    images[3].SetSize(3, 4, 5);
+    EXPECT_EQ(images[4].Pixel(3, 2), 411u);
+    // The block lives as long as any image in it, moved ones included.
+    Bitmap moved = std::move(images[4]);
+    EXPECT_TRUE(images[4].IsEmpty());
+    images.clear();
+    EXPECT_EQ(moved.Pixel(3, 2), 411u);
+    EXPECT_EQ(copy.Pixel(1, 0), 101u);
+}
+
+TEST(BitmapSharedBlock, EmptySizesAndNoImages)
+{
+    Bitmap::AllocateTogether(nullptr, 0, 4, 4);
+    Bitmap a(2, 2), b;
+    Bitmap* both[] = {&a, &b};
+    Bitmap::AllocateTogether(both, 2, 0, 5);
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a.Height(), 5);
+    EXPECT_EQ(a, b);
+    Bitmap::AllocateTogether(both, 2, -3, 2);
+    EXPECT_EQ(a.Width(), 0);
+}

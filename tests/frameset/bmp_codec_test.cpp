@@ -602,3 +602,133 @@ TEST(BmpWrite, RoundTripKeepsEveryPixelAndAlpha)
 }
 
 } // namespace
+
+namespace {
+
+// The outcome of a decode: the image, or the message it failed with.
+struct Outcome {
+    Bitmap Image;
+    std::string Error;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome WholeFile(const std::vector<uint8_t>& bytes)
+{
+    try {
+        return {DecodeBmp(bytes.data(), bytes.size()), {}};
+    } catch (const Exception& e) {
+        return {Bitmap(), e.Message().toStdString()};
+    }
+}
+
+// Reads with a reader that copies only what is asked for, and checks that
+// nothing is asked for outside the file.
+Outcome InBlocks(const std::vector<uint8_t>& bytes, uint64_t* largestRead)
+{
+    *largestRead = 0;
+    try {
+        return {DecodeBmpFile(bytes.size(),
+                              [&](uint64_t offset, uint8_t* to, size_t count) {
+                                  if (offset > bytes.size() || count > bytes.size() - offset)
+                                      throw Exception("Bitmap image is not valid");
+                                  std::memcpy(to, bytes.data() + offset, count);
+                                  *largestRead = std::max<uint64_t>(*largestRead, count);
+                              }),
+                {}};
+    } catch (const Exception& e) {
+        return {Bitmap(), e.Message().toStdString()};
+    }
+}
+
+// Large files of every form, and broken ones: read in blocks they give what
+// the whole-file decoder gives, and the rows of uncompressed 24 and 32 bit
+// files are never read all at once.
+TEST(BmpFile, BlockReadingEqualsTheWholeFileDecoder)
+{
+    std::mt19937 random(5);
+    auto rows = [&](int w, int h, int bytesPerPixel, bool alpha) {
+        std::vector<std::vector<uint8_t>> out(size_t(h), std::vector<uint8_t>(size_t(w * bytesPerPixel)));
+        for (auto& row : out)
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = (bytesPerPixel == 4 && i % 4 == 3 && !alpha) ? 0 : uint8_t(random());
+        return out;
+    };
+    struct Case {
+        std::string Name;
+        std::vector<uint8_t> Bytes;
+        bool Streams;  // rows read in blocks
+    };
+    std::vector<Case> cases;
+    auto add = [&](std::string name, BmpWriter w, bool streams) { cases.push_back({name, w.Build(), streams}); };
+    for (bool topDown : {false, true}) {
+        for (uint16_t bits : {uint16_t(24), uint16_t(32)}) {
+            BmpWriter w;
+            w.Width = 1101;  // rows padded; several blocks of rows
+            w.Height = 903;
+            w.BitCount = bits;
+            w.TopDown = topDown;
+            w.Rows = rows(w.Width, w.Height, bits / 8, true);
+            const std::string form = std::to_string(bits) + (topDown ? " bit, top-down" : " bit, bottom-up");
+            add(form, w, true);
+            BmpWriter v5 = w;
+            v5.InfoSize = 124;
+            add(form + ", 124-byte header", v5, true);
+            BmpWriter cut = w;
+            std::vector<uint8_t> bytes = cut.Build();
+            bytes.resize(bytes.size() - 100);
+            cases.push_back({form + ", last row cut short", bytes, false});
+            BmpWriter farOffset = w;
+            farOffset.OffsetAdjust = 1 << 30;
+            add(form + ", pixels past the end", farOffset, false);
+            BmpWriter colours = w;
+            colours.ColoursUsed = 0x7FFFFFFF;
+            add(form + ", colour count beyond the file", colours, false);
+        }
+    }
+    BmpWriter noAlpha;
+    noAlpha.Width = 700;
+    noAlpha.Height = 800;
+    noAlpha.BitCount = 32;
+    noAlpha.Rows = rows(700, 800, 4, false);
+    add("32 bit, alpha all zero", noAlpha, true);
+    BmpWriter empty;
+    empty.Width = 0;
+    empty.Height = 5000;
+    empty.BitCount = 24;
+    empty.Data = std::vector<uint8_t>(4000, 1);
+    add("no columns", empty, false);
+    BmpWriter small = Rgb24();
+    add("smaller than the first block", small, false);
+    BmpWriter sixteen;
+    sixteen.Width = 400;
+    sixteen.Height = 30;
+    sixteen.BitCount = 16;
+    sixteen.Rows = rows(400, 30, 2, true);
+    add("16 bit, read whole", sixteen, false);
+    BmpWriter indexed;
+    indexed.Width = 500;
+    indexed.Height = 40;
+    indexed.BitCount = 8;
+    indexed.ColoursUsed = 256;
+    for (uint32_t i = 0; i < 256; ++i)
+        indexed.Palette.push_back(i * 0x010203u);
+    indexed.Rows = rows(500, 40, 1, true);
+    add("8 bit, read whole", indexed, false);
+    std::vector<uint8_t> notBmp(5000, 'x');
+    cases.push_back({"not a bitmap", notBmp, false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        uint64_t largest = 0;
+        const Outcome whole = WholeFile(c.Bytes);
+        const Outcome blocks = InBlocks(c.Bytes, &largest);
+        EXPECT_EQ(blocks.Error, whole.Error);
+        EXPECT_TRUE(blocks.Image == whole.Image);
+        if (c.Streams) {
+            EXPECT_TRUE(whole.Error.empty());
+            EXPECT_LT(largest, c.Bytes.size() / 2);
+        }
+    }
+}
+
+}  // namespace

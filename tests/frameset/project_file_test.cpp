@@ -676,3 +676,67 @@ TEST_F(ProjectFileTest, SaveWritesUnderTheWindowsName)
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows after opening must be exactly a render of the
+// opened frames from nothing, also where the stored picture could be taken
+// as the view as it is.
+class OpenedViewTest : public ProjectFileTest {};
+
+TEST_F(OpenedViewTest, EqualsARenderFromNothing)
+{
+    struct Case {
+        const char* Name;
+        int Frames, PerRow;
+        bool Sorted;
+        int ExtraWidth, ExtraHeight;  // stored picture larger than the view
+        bool Garbage;                 // stored picture not white where no frame is
+    };
+    const Case cases[] = {
+        {"rows full", 12, 4, false, 0, 0, false},
+        {"last row partial", 10, 4, false, 0, 0, false},
+        {"last row partial, other pixels in its empty cells", 10, 4, false, 0, 0, true},
+        {"one frame", 1, 7, false, 0, 0, false},
+        {"one row", 3, 7, false, 0, 0, true},
+        {"picture larger than the view", 10, 4, false, 5, 3, true},
+        {"sorted window, names out of order", 10, 4, true, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto child = NewChild();
+        QStringList names;
+        for (int i = 0; i < c.Frames; ++i)
+            names << QString("n%1").arg((i * 7) % c.Frames);  // not in order
+        Internals(*child).FNoInRow = c.PerRow;
+        AddFrames(*child, names, 5, 3);
+        Internals(*child).FNames = names;
+        Internals(*child).FRowCount = (c.Frames - 1) / c.PerRow + 1;
+        Bitmap stored(child->Image.Width() + c.ExtraWidth, child->Image.Height() + c.ExtraHeight,
+                      c.Garbage ? 0xFF123456u : Bitmap::White);
+        stored.CopyRect(TRect{0, 0, child->Image.Width(), child->Image.Height()}, child->Image,
+                        TRect{0, 0, child->Image.Width(), child->Image.Height()});
+        if (c.Garbage && c.Frames % c.PerRow != 0)
+            stored.FillRect(TRect{c.Frames % c.PerRow * 5, child->Image.Height() - 3, stored.Width(), stored.Height()},
+                            0xFF654321u);
+        child->Image = stored;
+        QFile file(Path("view.qrn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        WriteProjectFile(file, *child, 0, 0);
+        file.close();
+
+        Env.AutomaticSort = c.Sorted;
+        auto loaded = NewChild();
+        loaded->LoadFromFile(Path("view.qrn"));
+        Env.AutomaticSort = false;
+        const Bitmap opened = loaded->Image;
+        loaded->Image = Bitmap();
+        loaded->RenderView();
+        EXPECT_EQ(opened, loaded->Image);
+        // The opened view leaves the crop rectangle as a render does.
+        const TRect storedCrop = loaded->CropRect();
+        EXPECT_EQ(storedCrop, loaded->CurrentCropRect());
+    }
+}
+
+}  // namespace

@@ -50,13 +50,12 @@ TCropForm::TCropForm(QWidget* parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Ok"), Panel1);
+    BitBtn1 = new QPushButton(QStringLiteral("&Ok"), Panel1);  // icons when first shown
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(8, 8, 89, 25);
     BitBtn1->setDefault(true);
     BitBtn1->setFocusPolicy(Qt::ClickFocus);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancel"),
-                              Panel1);
+    BitBtn2 = new QPushButton(QStringLiteral("&Cancel"), Panel1);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(8, 40, 89, 25);
     BitBtn2->setAutoDefault(false);
@@ -141,6 +140,12 @@ void TCropForm::resizeEvent(QResizeEvent* event)
 
 void TCropForm::showEvent(QShowEvent* event)
 {
+    // The style looks its standard icons up in the icon theme, which costs
+    // more than making the dialog; it is made at start-up and shown rarely.
+    if (BitBtn1->icon().isNull()) {
+        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
     if (!event->spontaneous()) {
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         if (s)

@@ -7,10 +7,16 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -37,62 +43,201 @@ int64_t ScaledIndex(int64_t srcBegin, int64_t i, int64_t srcLen, int64_t dstLen)
 
 constexpr uint32_t ColourBits = 0x00FFFFFFu;
 
-// Room for width by height pixels, none of them touched yet. Large images
-// ask for huge pages: faulting in 4 KiB pages one by one costs more than
-// decoding or rendering the whole image.
-std::vector<uint32_t> ReservePixels(int width, int height)
+// Room for `count` pixels, none of them touched yet. Large images ask for
+// huge pages: faulting in 4 KiB pages one by one costs more than decoding
+// or rendering the whole image.
+void* AllocatePixelBytes(size_t bytes)
 {
-    const size_t count = size_t(width) * size_t(height);
-    MemoryMeter::Request(uint64_t(count) * sizeof(uint32_t));
-    // The last guard: callers check sizes from files with their own message.
-    if (int64_t(count) > kMaxImagePixels)
-        throw Exception(QString("An image of %1 by %2 pixels is too large").arg(width).arg(height));
-    std::vector<uint32_t> pixels;
-    pixels.reserve(count);
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p)
+        throw std::bad_alloc();
 #ifdef __linux__
     constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(pixels.data());
-    const uintptr_t end = begin + count * sizeof(uint32_t);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t end = begin + bytes;
     const uintptr_t first = (begin + Huge - 1) & ~(Huge - 1);
     const uintptr_t last = end & ~(Huge - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint; failure is harmless
 #endif
-    return pixels;
+    return p;
+}
+
+size_t PixelBytes(size_t count)
+{
+    if (count > std::numeric_limits<size_t>::max() / sizeof(uint32_t))
+        throw std::bad_alloc();
+    return count * sizeof(uint32_t);
 }
 
 } // namespace
+
+// Header of a block shared by several images; their pixels follow it, a
+// cache line from its start.
+struct alignas(16) Bitmap::SharedBlock {
+    static constexpr size_t HeaderBytes = 64;
+    std::atomic<size_t> Users;
+    uint32_t* Pixels() { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(this) + HeaderBytes); }
+};
 
 Bitmap::Bitmap(int width, int height, uint32_t fill)
 {
     SetSize(width, height, fill);
 }
 
+Bitmap::Bitmap(const Bitmap& other)
+{
+    *this = other;
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : FWidth(other.FWidth), FHeight(other.FHeight), FData(other.FData), FStore(other.FStore)
+{
+    other.FWidth = other.FHeight = 0;
+    other.FData = nullptr;
+    other.FStore = 0;
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other)
+{
+    if (&other == this)
+        return *this;
+    Reshape(other.FWidth, other.FHeight);
+    if (PixelCount() > 0)
+        std::memcpy(FData, other.FData, PixelBytes(PixelCount()));
+    return *this;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    Release();
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FData = other.FData;
+    FStore = other.FStore;
+    other.FWidth = other.FHeight = 0;
+    other.FData = nullptr;
+    other.FStore = 0;
+    return *this;
+}
+
+Bitmap::~Bitmap()
+{
+    Release();
+}
+
+void Bitmap::Release() noexcept
+{
+    if (SharedBlock* block = Block()) {
+        if (block->Users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            block->~SharedBlock();
+            std::free(block);
+        }
+    } else {
+        std::free(FData);
+    }
+    FData = nullptr;
+    FStore = 0;
+}
+
+bool Bitmap::operator==(const Bitmap& other) const
+{
+    return FWidth == other.FWidth && FHeight == other.FHeight &&
+           (PixelCount() == 0 || std::memcmp(FData, other.FData, PixelBytes(PixelCount())) == 0);
+}
+
+// New size, pixels undefined. Keeps the memory it has when it is large
+// enough (its own), or when the pixel count stays (a shared block).
+void Bitmap::Reshape(int width, int height)
+{
+    const size_t oldCount = PixelCount();
+    const int w = std::max(width, 0);
+    const int h = std::max(height, 0);
+    const size_t count = size_t(w) * size_t(h);
+    const bool keep = Block() ? count == oldCount : count <= Capacity();
+    if (!keep) {
+        MemoryMeter::Request(uint64_t(count) * sizeof(uint32_t));
+        // The last guard: callers check sizes from files with their own message.
+        if (count > size_t(kMaxImagePixels))
+            throw Exception(QString("An image of %1 by %2 pixels is too large").arg(w).arg(h));
+        void* p = AllocatePixelBytes(PixelBytes(count));  // before anything changes
+        Release();
+        FData = static_cast<uint32_t*>(p);
+        FStore = uintptr_t(count) << 1;
+    }
+    FWidth = w;
+    FHeight = h;
+}
+
 void Bitmap::SetSize(int width, int height, uint32_t fill)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    const size_t count = size_t(width) * size_t(height);
-    if (count > FPixels.capacity())
-        FPixels = ReservePixels(width, height);  // throws before anything changed
-    FWidth = width;
-    FHeight = height;
-    FPixels.assign(count, fill);
+    Reshape(width, height);
+    std::fill(FData, FData + PixelCount(), fill);
+}
+
+void Bitmap::SetSizeUninitialized(int width, int height)
+{
+    Reshape(width, height);
+}
+
+void Bitmap::DiscardRows(int first, int last)
+{
+#ifdef __linux__
+    first = std::clamp(first, 0, FHeight);
+    last = std::clamp(last, first, FHeight);
+    if (Block() || first == last)
+        return;  // a shared block's pages may hold other images' pixels
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(ScanLine(first));
+    const uintptr_t end = reinterpret_cast<uintptr_t>(ScanLine(last));
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = end & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);  // pages read as zero until written
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
+void Bitmap::AllocateTogether(Bitmap* const* images, size_t count, int width, int height)
+{
+    const int w = std::max(width, 0);
+    const int h = std::max(height, 0);
+    const size_t each = size_t(w) * size_t(h);
+    if (count == 0)
+        return;
+    if (each == 0) {
+        for (size_t i = 0; i < count; ++i)
+            images[i]->Reshape(w, h);
+        return;
+    }
+    if (each > size_t(kMaxImagePixels))
+        throw Exception(QString("An image of %1 by %2 pixels is too large").arg(w).arg(h));
+    if (each > std::numeric_limits<size_t>::max() / sizeof(uint32_t) / count)
+        throw std::bad_alloc();
+    MemoryMeter::Request(uint64_t(each) * count * sizeof(uint32_t));
+    const size_t bytes = SharedBlock::HeaderBytes + PixelBytes(each * count);
+    auto* block = new (AllocatePixelBytes(bytes)) SharedBlock{{count}};
+    uint32_t* next = block->Pixels();
+    for (size_t i = 0; i < count; ++i, next += each) {
+        Bitmap& image = *images[i];
+        image.Release();
+        image.FWidth = w;
+        image.FHeight = h;
+        image.FData = next;
+        image.FStore = reinterpret_cast<uintptr_t>(block) | 1;
+    }
 }
 
 Bitmap Bitmap::FromRows(int width, int height, const std::function<void(int y, uint32_t* row)>& fillRow)
 {
     Bitmap image;
-    image.FWidth = std::max(width, 0);
-    image.FHeight = std::max(height, 0);
-    const size_t w = size_t(image.FWidth);
-    image.FPixels = ReservePixels(image.FWidth, image.FHeight);
-    for (int y = 0; y < image.FHeight && w > 0; ++y) {
-        // Growing by one row zeroes only that row, which is still in cache
-        // when fillRow overwrites it.
-        image.FPixels.resize(image.FPixels.size() + w);
-        fillRow(y, image.FPixels.data() + size_t(y) * w);
-    }
+    image.Reshape(width, height);
+    for (int y = 0; y < image.FHeight && image.FWidth > 0; ++y)
+        fillRow(y, image.ScanLine(y));
     return image;
 }
 
@@ -180,35 +325,57 @@ void Bitmap::DrawFocusRect(const TRect& r)
     const int64_t bottom = int64_t(r.Bottom) - 1; // last row of the outline
 
     // Every other pixel, counted from the rectangle's top-left corner, so
-    // the pattern does not depend on where the rectangle lies.
-    auto toggle = [&](int64_t x, int64_t y) {
-        if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
-            return;
-        if (((x - left) + (y - top)) % 2 != 0)
-            return;
-        FPixels[size_t(y) * size_t(FWidth) + size_t(x)] ^= ColourBits;
-    };
+    // the pattern does not depend on where the rectangle lies: a pixel is
+    // drawn when (x - left) + (y - top) is even.
     // Horizontal lines cover the corners; vertical lines only the rows in
     // between, so no pixel is toggled twice (which would cancel it).
     const Span cols = Clip(left, right + 1, FWidth);
-    for (int64_t x = cols.Begin; x < cols.End; ++x) {
-        toggle(x, top);
-        if (bottom != top)
-            toggle(x, bottom);
-    }
+    auto row = [&](int64_t y) {
+        if (y < 0 || y >= FHeight || cols.Begin >= cols.End)
+            return;
+        uint32_t* line = FData + size_t(y) * size_t(FWidth);
+        for (int64_t x = cols.Begin + (((cols.Begin - left) + (y - top)) & 1); x < cols.End; x += 2)
+            line[x] ^= ColourBits;
+    };
+    row(top);
+    if (bottom != top)
+        row(bottom);
+
     const Span rows = Clip(top + 1, bottom, FHeight);
-    for (int64_t y = rows.Begin; y < rows.End; ++y) {
-        toggle(left, y);
-        if (right != left)
-            toggle(right, y);
-    }
+    auto column = [&](int64_t x) {
+        if (x < 0 || x >= FWidth)
+            return;
+        const size_t stride = size_t(FWidth);
+        for (int64_t y = rows.Begin + (((x - left) + (rows.Begin - top)) & 1); y < rows.End; y += 2)
+            FData[size_t(y) * stride + size_t(x)] ^= ColourBits;
+    };
+    column(left);
+    if (right != left)
+        column(right);
 }
 
 void Bitmap::LoadFromFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Exception(QString("Cannot open file %1").arg(path));
+    if (!file.isSequential()) {
+        const uint64_t size = uint64_t(std::max<qint64>(file.size(), 0));
+        *this = DecodeBmpFile(size, [&](uint64_t offset, uint8_t* to, size_t count) {
+            qint64 done = 0;
+            if (!file.seek(qint64(offset)))
+                throw Exception(QString("Cannot open file %1").arg(path));
+            while (done < qint64(count)) {
+                const qint64 got = file.read(reinterpret_cast<char*>(to) + done, qint64(count) - done);
+                if (got < 0)
+                    throw Exception(QString("Cannot open file %1").arg(path));
+                if (got == 0)
+                    throw Exception("Bitmap image is not valid");  // shorter than it was
+                done += got;
+            }
+        });
+        return;
+    }
     MemoryMeter::Request(uint64_t(std::max<qint64>(file.size(), 0)));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

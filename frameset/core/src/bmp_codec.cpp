@@ -2,6 +2,7 @@
 
 #include "frameset/exception.h"
 #include "frameset/little_endian.h"
+#include "frameset/memory_meter.h"
 
 #include <algorithm>
 #include <array>
@@ -354,9 +355,9 @@ private:
 // not use alpha: show it opaque rather than invisible.
 void MakeOpaqueIfNoAlpha(Bitmap& image)
 {
-    const std::vector<uint32_t>& px = image.Pixels();
-    const bool anyAlpha = std::any_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) != 0; });
-    if (anyAlpha || px.empty())
+    const uint32_t* px = image.Bits();
+    const bool anyAlpha = std::any_of(px, px + image.PixelCount(), [](uint32_t p) { return (p >> 24) != 0; });
+    if (anyAlpha || image.PixelCount() == 0)
         return;
     for (int y = 0; y < image.Height(); ++y) {
         uint32_t* line = image.ScanLine(y);
@@ -484,6 +485,56 @@ Bitmap DecodeBmp(const uint8_t* data, size_t size)
     if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
         return DecodeRle(in, h);
     return DecodeUncompressed(in, h);
+}
+
+Bitmap DecodeBmpFile(uint64_t fileSize, const std::function<void(uint64_t offset, uint8_t* to, size_t count)>& read)
+{
+    // The headers, masks and colour table lie in the first bytes.
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(fileSize, 2048)));
+    read(0, head.data(), head.size());
+    if (head.size() == fileSize)
+        return DecodeBmp(head.data(), head.size());
+    const Reader headIn(head.data(), head.size());
+    const Header h = ReadHeader(headIn);
+    if (h.Width > INT32_MAX || h.Height > INT32_MAX)
+        Invalid();
+    const bool rowsByRows = h.Compression == BI_RGB && (h.BitCount == 24 || h.BitCount == 32);
+    if (!rowsByRows) {
+        MemoryMeter::Request(fileSize);
+        std::vector<uint8_t> whole(static_cast<size_t>(fileSize));
+        read(0, whole.data(), whole.size());
+        return DecodeBmp(whole.data(), whole.size());
+    }
+    // The checks of the whole-file decoder, against the file's size.
+    if (h.PixelOffset < h.MasksEnd || h.ColoursUsed > (fileSize - h.MasksEnd) / 4 || h.PixelOffset > fileSize)
+        Invalid();
+    const std::array<uint32_t, 256> palette{};
+    const RowDecoder decoder(h, palette);
+    if (h.Width == 0 || h.Height == 0)
+        return Bitmap();
+    const uint64_t stride = ((uint64_t(h.Width) * h.BitCount + 31) / 32) * 4;
+    if (uint64_t(h.Height) > (fileSize - h.PixelOffset) / stride)
+        Invalid();
+
+    // Rows straight from the file into the image, a block of them at a
+    // time: no copy of the whole file is ever held.
+    Bitmap image;
+    image.SetSizeUninitialized(int(h.Width), int(h.Height));
+    const size_t rowsPerBlock = size_t(std::max<uint64_t>(1, (uint64_t(1) << 20) / stride));
+    MemoryMeter::Request(stride * std::min<uint64_t>(rowsPerBlock, uint64_t(h.Height)));
+    std::vector<uint8_t> block(size_t(stride) * std::min<uint64_t>(rowsPerBlock, uint64_t(h.Height)));
+    for (uint64_t first = 0; first < uint64_t(h.Height); first += rowsPerBlock) {
+        const uint64_t rows = std::min<uint64_t>(rowsPerBlock, uint64_t(h.Height) - first);
+        read(h.PixelOffset + first * stride, block.data(), size_t(rows * stride));
+        for (uint64_t r = 0; r < rows; ++r) {
+            const uint64_t row = first + r;  // in file order
+            const int y = int(h.TopDown ? row : uint64_t(h.Height) - 1 - row);
+            decoder.Decode(block.data() + r * stride, image.ScanLine(y), size_t(h.Width));
+        }
+    }
+    if (decoder.HasAlpha())
+        MakeOpaqueIfNoAlpha(image);
+    return image;
 }
 
 uint64_t EncodedBmpSize(const Bitmap& image)

@@ -4,6 +4,7 @@
 #include "frameset/exception.h"
 #include "frameset/formats/image_formats.h"
 #include "frameset/names.h"
+#include "frameset/parallel.h"
 #include "frameset/utilities.h"
 
 #include <QScopeGuard>
@@ -205,8 +206,12 @@ void TChild::SetFileName(const QString& path)
 
 TRect TChild::GetCropRect()
 {
-    FCropRect = CurrentCropRect();
-    return FCropRect;
+    const TRect r = CurrentCropRect();
+    // Written only when it changes: frames drawn on several threads call
+    // this at once after the render has stored it.
+    if (!(FCropRect == r))
+        FCropRect = r;
+    return r;
 }
 
 TRect TChild::CurrentCropRect() const
@@ -281,7 +286,12 @@ void TChild::RenderTiledView()
     // A view that keeps its size is cleared only where no frame writes its
     // whole cell, which equals a clear of the whole image: every other
     // pixel is drawn again, in the same order.
-    if (!nothingToDraw && Image.Width() == width && Image.Height() == height) {
+    // A view of a new size is not cleared first either (its memory may hold
+    // an older picture): the same cells are, and the frames draw every
+    // other pixel. Without frames the view is one white pixel.
+    if (!nothingToDraw && n > 0) {
+        if (Image.Width() != width || Image.Height() != height)
+            Image.SetSizeUninitialized(int(width), int(height));
         ClearUnwrittenCells(tw, th);
     } else {
         Image.SetSize(int(width), int(height));  // clears to the background
@@ -292,13 +302,29 @@ void TChild::RenderTiledView()
     // tile are drawn after all tiles, so none is covered by a neighbour.
     const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
                                crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
-    for (int i = 0; !nothingToDraw && i < IDLB_Bitmaps.Count(); ++i) {
-        PrefetchPixels(i + PrefetchAhead);
-        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i)) {
-            frame->Draw(false, i);
-            if (outlineInTile)
-                frame->DrawOutline(crop);
+    const int count = nothingToDraw ? 0 : IDLB_Bitmaps.Count();
+    auto drawFrames = [&](int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i) {
+            PrefetchPixels(int(std::min<int64_t>(i + PrefetchAhead, last)));
+            if (TXBitmap* frame = IDLB_Bitmaps.Frame(int(i))) {
+                frame->Draw(false, int(i));
+                if (outlineInTile)
+                    frame->DrawOutline(crop);
+            }
         }
+    };
+    if (count > 0 && (FViewMode == 1 || uniform)) {
+        // Every frame writes its own cell and nothing else: whole rows of
+        // tiles go to the cores, and the pixels are those of one pass. With
+        // something to draw, a row of tiles is within the view's size.
+        const int64_t tileRows = (int64_t(count) + k - 1) / k;
+        const int64_t rowPixels = std::max<int64_t>(width * th, 1);
+        ParallelFor(tileRows, std::max<int64_t>(1, 65536 / rowPixels), [&](int64_t first, int64_t last) {
+            drawFrames(first * k, std::min<int64_t>(last * k, count));
+        });
+    } else {
+        // Frames of other sizes may reach into later cells: in list order.
+        drawFrames(0, count);
     }
     if (FViewMode == 2 && !outlineInTile && !nothingToDraw)
         DrawCropOutlines(true, false);
@@ -349,10 +375,10 @@ void TChild::PrefetchPixels(int row) const
     if (row >= IDLB_Bitmaps.Count())
         return;
     const TXBitmap* frame = IDLB_Bitmaps.Frame(row);
-    if (!frame || frame->Pixels().empty())
+    if (!frame || frame->PixelCount() == 0)
         return;
-    const char* bytes = reinterpret_cast<const char*>(frame->Pixels().data());
-    const size_t size = std::min<size_t>(frame->Pixels().size() * sizeof(uint32_t), 4096);
+    const char* bytes = reinterpret_cast<const char*>(frame->Bits());
+    const size_t size = std::min<size_t>(frame->PixelCount() * sizeof(uint32_t), 4096);
     for (size_t at = 0; at < size; at += 64)
         __builtin_prefetch(bytes + at);
 }
@@ -396,7 +422,8 @@ void TChild::ExportImage(const QString& path)
     if (FDragging)
         DragCancel();  // a drag's placeholder row is no frame
     const uint8_t oldMode = FViewMode;
-    const auto restore = qScopeGuard([&] { RestoreViewMode(oldMode, true); });
+    // Cropped outside the animation, the image already is the view.
+    const auto restore = qScopeGuard([&] { RestoreViewMode(oldMode, oldMode != 1 || FAnimating); });
     FViewMode = 1;
     RenderTiledView();
     // A name ending in ".png" gets a PNG file, every other one BMP.

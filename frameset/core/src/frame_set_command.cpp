@@ -295,6 +295,7 @@ bool TImportCommand::Apply()
         c.SliceImage(FCut.X, FCut.Y);
     } catch (...) {
         StoreCounts(FOld);
+        c.Image = FPicture;
         throw;
     }
     FFrames = c.FrameOrder();

@@ -284,21 +284,21 @@ void TImport::Confirm()
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 
     // No outline pixel may reach the frames; an undo shows them again.
-    Bitmap shown = c.Image;
+    auto command = std::make_unique<TImportCommand>(
+        c,
+        TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow, c.FImportX,
+                             c.FImportY},
+        c.Image);
     DrawImportOutlines();
 
     // The toolbox's apply after the cut belongs to the same undo step.
     c.BeginChanges(QStringLiteral("Import"));
     const auto endChanges = qScopeGuard([&c] { c.EndChanges(); });
     try {
-        c.Execute(std::make_unique<TImportCommand>(
-            c,
-            TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow,
-                                 c.FImportX, c.FImportY},
-            std::move(shown)));
+        c.Execute(std::move(command));
     } catch (...) {
-        // Nothing was cut: back to the pending import with its grid.
-        DrawImportOutlines();
+        // Nothing was cut: the command put the picture with its grid back
+        // (the cut gives the picture's memory back as it goes).
         ImageChanged();
         throw;
     }

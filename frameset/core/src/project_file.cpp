@@ -5,11 +5,13 @@
 #include "frameset/frame_set.h"
 #include "frameset/exception.h"
 #include "frameset/memory_meter.h"
+#include "frameset/parallel.h"
 #include "frameset/utilities.h"
 
 #include <QFile>
 #include <QUndoStack>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -232,6 +234,34 @@ TProjectFile ReadProjectFile(const QByteArray& bytes)
     return ReadProjectFile(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
+namespace {
+
+// When the stored picture has exactly the size of the uncropped view, the
+// frames were just cut from their own cells of it: it already is the view,
+// but for the empty cells of a partial last row. Drawing every frame back
+// would give the same pixels.
+bool ShowStoredView(TChild& child)
+{
+    const int64_t n = child.FrameCount();
+    const int64_t k = child.TilesPerRow();
+    const int64_t tw = child.FrameWidth(), th = child.FrameHeight();
+    // Sorted rows may stand in another order than their cells.
+    if (child.ViewMode() != 0 || child.Animating() || n <= 0 || tw <= 0 || th <= 0 ||
+        child.IDLB_Bitmaps.Count() != n || child.IDLB_Bitmaps.Sorted())
+        return false;
+    const int64_t width = tw * std::min(n, k), height = th * ((n - 1) / k + 1);
+    if (child.Image.Width() != width || child.Image.Height() != height)
+        return false;
+    child.GetCropRect();  // as a render leaves it
+    if (n % k != 0)
+        child.Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Saturate(width), Saturate(height)},
+                             Bitmap::White);
+    child.Host()->ImageChanged(&child);
+    return true;
+}
+
+}  // namespace
+
 void LoadProject(TChild& child, const QString& path, TProjectFile file)
 {
     child.SetFileName(path);
@@ -258,7 +288,8 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     child.Image = file.Record.HasPicture ? std::move(file.Record.Picture) : Bitmap(1, 1);
     child.FNames = std::move(file.Names);
     child.SliceImage(0, 0);
-    child.RenderView();
+    if (!ShowStoredView(child))
+        child.RenderView();
     if (file.CurrentLayout) {
         child.FCropX = file.CropX;
         child.FCropY = file.CropY;
@@ -356,12 +387,37 @@ void TChild::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QString("Cannot open file %1").arg(path));
-    const QByteArray bytes = ReadWholeFile(file);
-    file.close();
-    LoadProject(*this, path, ReadProjectFile(bytes));
+    TProjectFile project;
+    {
+        const QByteArray bytes = ReadWholeFile(file);
+        file.close();
+        project = ReadProjectFile(bytes);
+    }
+    // The file's bytes are gone before the frames are cut: at no time are
+    // more than two copies of the pixels held, as many as the open set has
+    // (its frames and its view).
+    LoadProject(*this, path, std::move(project));
     // Steps taken before the load lead to no state of this file.
     FUndoStack->clear();
 }
+
+namespace {
+
+// title + "-" + ZeroPadded(i, 3) for 0 <= i, with a single allocation.
+QString NumberedName(const QString& title, int32_t i)
+{
+    QString name(title.size() + 4, Qt::Uninitialized);
+    QChar* out = name.data();
+    std::copy(title.constData(), title.constData() + title.size(), out);
+    out += title.size();
+    *out++ = u'-';
+    *out++ = QChar(u'0' + (i / 100) % 10);
+    *out++ = QChar(u'0' + (i / 10) % 10);
+    *out++ = QChar(u'0' + i % 10);
+    return name;
+}
+
+}  // namespace
 
 void TChild::SliceImage(int x0, int y0)
 {
@@ -379,35 +435,82 @@ void TChild::SliceImage(int x0, int y0)
     // All frames are cut before any is added, so a failure leaves the
     // list as it was.
     std::vector<std::unique_ptr<TXBitmap>> frames;
-    frames.reserve(size_t(std::min(n, MaxProjectFrames)));
-    for (int32_t i = 0; i < n; ++i) {
-        QString name;
-        if (FImportPending)
-            name = FTitle + "-" + ZeroPadded(i, 3);
-        else if (i < FNames.size())
-            name = FNames.at(i);
-        else  // the file had fewer names than frames
-            name = FTitle + "-" + ZeroPadded(i, 3);
+    frames.resize(size_t(n));
+    std::vector<Bitmap*> images(frames.size());
+    const qsizetype named = FImportPending ? 0 : std::min<qsizetype>(FNames.size(), n);
+    // An imported frame, or one the file has no name for, is named after
+    // the set and the last three digits of its number: a thousand names at
+    // most, each held once and shared by the frames that bear it.
+    std::vector<QString> numbered(size_t(std::min(n, 1000)));
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i] = NumberedName(FTitle, int32_t(i));
+    // Frames on all cores too: tens of thousands of small allocations take
+    // longer than cutting the pixels.
+    ParallelFor(n, 1024, [&](int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i) {
+            const QString& name = i < named ? FNames.at(i) : numbered[size_t(i % 1000)];
+            frames[size_t(i)] = TXBitmap::CreateNamed(this, name);
+            images[size_t(i)] = frames[size_t(i)].get();
+        }
+    });
+    Bitmap::AllocateTogether(images.data(), images.size(), fw, fh);
 
-        std::unique_ptr<TXBitmap> frame = TXBitmap::CreateNamed(this, name);
-        // The tile's part inside the image; what lies outside (a tiled
-        // import may reach past the edge) is background. Each pixel is
-        // written once: this runs for every frame of a project.
-        const int64_t x = int64_t(x0) + int64_t(i % FNoInRow) * fw;
-        const int64_t y = int64_t(y0) + int64_t(i / FNoInRow) * fh;
-        const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, Image.Width());
-        const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, Image.Height());
-        static_cast<Bitmap&>(*frame) = Bitmap::FromRows(fw, fh, [&](int row, uint32_t* out) {
-            const int64_t sy = y + row;
-            if (left >= right || sy < top || sy >= bottom) {
-                std::fill(out, out + fw, Bitmap::White);
-                return;
+    // The frames are independent: cut on all cores. The tile's part inside
+    // the image is copied; what lies outside (a tiled import may reach past
+    // the edge) is background.
+    const int32_t perRow = FNoInRow;
+    auto cut = [&](int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i) {
+            Bitmap& frame = *frames[size_t(i)];
+            const int64_t x = int64_t(x0) + (i % perRow) * fw;
+            const int64_t y = int64_t(y0) + (i / perRow) * fh;
+            const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, Image.Width());
+            const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, Image.Height());
+            for (int row = 0; row < fh; ++row) {
+                uint32_t* out = frame.ScanLine(row);
+                const int64_t sy = y + row;
+                if (left >= right || sy < top || sy >= bottom) {
+                    std::fill(out, out + fw, Bitmap::White);
+                    continue;
+                }
+                std::fill(out, out + (left - x), Bitmap::White);
+                std::memcpy(out + (left - x), Image.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
+                std::fill(out + (right - x), out + fw, Bitmap::White);
             }
-            std::fill(out, out + (left - x), Bitmap::White);
-            std::memcpy(out + (left - x), Image.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
-            std::fill(out + (right - x), out + fw, Bitmap::White);
-        });
-        frames.push_back(std::move(frame));
+        }
+    };
+    const int64_t minPerPart = std::max<int64_t>(1, 16384 / std::max<int64_t>(framePixels, 1));
+    if (!FImportPending) {
+        ParallelFor(n, minPerPart, cut);
+    } else {
+        // The import's picture is drawn over once the frames exist: the rows
+        // already cut give their memory back as the frames take theirs, so
+        // the picture and the frames are never both held whole. The view
+        // takes the picture's memory over from its start: those rows stay
+        // (they would come back as fresh pages to clear), and the bands are
+        // cut from the bottom up, so the rows that go, go first. Four bands
+        // of tile rows: the most held stays below the frames with the view
+        // drawn next, and each band keeps every core busy.
+        int64_t tw = fw, th = fh;
+        if (FViewMode == 1) {
+            tw = FUseBorder ? int64_t(fw) - 2 * int64_t(FBorder) : FCropWidth;
+            th = FUseBorder ? int64_t(fh) - 2 * int64_t(FBorder) : FCropHeight;
+        }
+        const int64_t k = TilesPerRow();
+        // Typed crop sizes may be anything: counted in floating point.
+        const double viewPixels = double(std::max<int64_t>(tw, 0)) * double(std::min<int64_t>(n, k)) *
+                                  double(std::max<int64_t>(th, 0)) * double((int64_t(n) - 1) / k + 1);
+        const int64_t kept = int64_t(std::min<double>(Image.Height(), std::ceil(viewPixels / std::max(Image.Width(), 1))));
+        const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
+        const int64_t band = (tileRows + 3) / 4;
+        for (int64_t lastRow = tileRows; lastRow > 0; lastRow -= band) {
+            const int64_t firstRow = std::max<int64_t>(0, lastRow - band);
+            const int64_t first = firstRow * perRow, last = std::min<int64_t>(lastRow * perRow, n);
+            ParallelFor(last - first, minPerPart, [&](int64_t from, int64_t to) { cut(first + from, first + to); });
+            const int64_t top = std::clamp<int64_t>(int64_t(y0) + firstRow * fh, 0, Image.Height());
+            const int64_t bottom = std::clamp<int64_t>(int64_t(y0) + lastRow * fh, 0, Image.Height());
+            Image.DiscardRows(int(std::max(top, kept)), int(lastRow == tileRows ? Image.Height() : bottom));
+        }
     }
 
     std::vector<QString> names;

@@ -26,12 +26,28 @@ TImageSequence ReadBmp(const uint8_t* data, size_t size)
     return Still(std::move(image));
 }
 
+// The same from a file, whose uncompressed rows the codec reads block by
+// block straight into the picture.
+TImageSequence ReadBmpFile(uint64_t size, const std::function<void(uint64_t, uint8_t*, size_t)>& read)
+{
+    uint8_t head[26];
+    if (size >= sizeof head) {
+        read(0, head, sizeof head);
+        if (I32At(head + 14) >= 40)
+            CheckImageSize(std::llabs(I32At(head + 18)), std::llabs(I32At(head + 22)));
+    }
+    Bitmap image = DecodeBmpFile(size, read);
+    if (image.IsEmpty())
+        throw Exception("Bitmap image is not valid");
+    return Still(std::move(image));
+}
+
 std::vector<uint8_t> WriteBmp(const TImageSequence& images) { return EncodeBmp(images.Frames.front().Image); }
 
 } // namespace
 
 const TImageFormat& BmpFormat()
 {
-    static const TImageFormat f{"BMP", "Bitmap files (*.bmp)", {kBitmapExt}, SniffBmp, ReadBmp, WriteBmp, false};
+    static const TImageFormat f{"BMP", "Bitmap files (*.bmp)", {kBitmapExt}, SniffBmp, ReadBmp, WriteBmp, false, ReadBmpFile};
     return f;
 }

@@ -3,6 +3,7 @@
 #include "frameset/formats/file_bytes.h"
 #include "frameset/formats/format_rows.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 EImageTooLarge::EImageTooLarge(int64_t width, int64_t height, int64_t frames)
@@ -66,11 +67,14 @@ QString ImageReadFilter()
     return filters.join(";;");
 }
 
-TImageSequence ReadImageBytes(const uint8_t* data, size_t size, const QString& fileName)
+namespace {
+
+// Runs a format's reader and turns its failures into messages naming the file.
+template <class Read>
+TImageSequence Reading(const TImageFormat& format, const QString& fileName, Read read)
 {
-    const TImageFormat& format = FormatOfContent(data, size);
     try {
-        TImageSequence images = format.Read(data, size);
+        TImageSequence images = read();
         if (images.Frames.empty())
             throw EInvalidImage();
         return images;
@@ -87,8 +91,42 @@ TImageSequence ReadImageBytes(const uint8_t* data, size_t size, const QString& f
     }
 }
 
+}  // namespace
+
+TImageSequence ReadImageBytes(const uint8_t* data, size_t size, const QString& fileName)
+{
+    const TImageFormat& format = FormatOfContent(data, size);
+    return Reading(format, fileName, [&] { return format.Read(data, size); });
+}
+
 TImageSequence ReadImageFile(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Exception(QString("Cannot open file %1").arg(path));
+    const auto read = [&](uint64_t offset, uint8_t* to, size_t count) {
+        if (!file.seek(qint64(offset)))
+            throw Exception(QString("Cannot open file %1").arg(path));
+        for (size_t done = 0; done < count;) {
+            const qint64 got = file.read(reinterpret_cast<char*>(to) + done, qint64(count - done));
+            if (got < 0)
+                throw Exception(QString("Cannot open file %1").arg(path));
+            if (got == 0)
+                throw Exception("Bitmap image is not valid");  // shorter than it was
+            done += size_t(got);
+        }
+    };
+    // A file beginning with "BM" is a bitmap to every sniffer in the table:
+    // its reader takes it from the file without a copy of all its bytes.
+    const qint64 size = file.isSequential() ? -1 : file.size();
+    if (size >= 2) {
+        uint8_t head[2];
+        read(0, head, 2);
+        const TImageFormat& format = FormatOfContent(head, 2);
+        if (format.ReadFile && format.Sniff(head, 2))
+            return Reading(format, path, [&] { return format.ReadFile(uint64_t(size), read); });
+    }
+    file.close();
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     return ReadImageBytes(bytes.data(), bytes.size(), path);
 }

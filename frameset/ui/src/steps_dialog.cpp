@@ -31,14 +31,14 @@ TNoForm::TNoForm(QWidget* parent)
     IDED_NoSteps->setGeometry(96, 16, 73, 21);
     IDED_NoSteps->installEventFilter(this);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
+    BitBtn1 = new QPushButton("OK", this);  // icons when first shown
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setGeometry(8, 56, 75, 25);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { accept(); }));
 
     // Esc rejects a QDialog by itself; the button does the same.
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
+    BitBtn2 = new QPushButton("Cancel", this);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn2->setGeometry(96, 56, 75, 25);
     BitBtn2->setAutoDefault(false);
@@ -73,6 +73,12 @@ TModalResult TNoForm::ShowModal()
 
 void TNoForm::showEvent(QShowEvent* event)
 {
+    // The style looks its standard icons up in the icon theme, which costs
+    // more than making the dialog; it is made at start-up and shown rarely.
+    if (BitBtn1->icon().isNull()) {
+        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
     QDialog::showEvent(event);
     IDED_NoSteps->setFocus();
 }

@@ -36,8 +36,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(7, 7, 7, 7);
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(ShellIcons::AboutBanner());
+    Image1 = new QLabel(this);  // the banner is drawn when the box is first shown
     Image1->setFixedSize(281, 25);
     outer->addWidget(Image1, 0, Qt::AlignHCenter);
 
@@ -111,6 +110,10 @@ void TAboutBox::FormCreate()
 // Centred on the screen, not on the main window.
 void TAboutBox::showEvent(QShowEvent* event)
 {
+    // Drawing the banner costs more than making the box, which is made at
+    // start-up and seldom shown.
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(ShellIcons::AboutBanner());
     if (!event->spontaneous())
         if (QScreen* s = screen())
             {

@@ -23,6 +23,11 @@ public:
 
     Bitmap() = default;
     Bitmap(int width, int height, uint32_t fill = White);
+    Bitmap(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap& operator=(Bitmap&& other) noexcept;
+    ~Bitmap();
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -31,12 +36,31 @@ public:
     // New size; every pixel becomes `fill`. Negative sizes count as 0.
     // Sizes beyond kMaxImagePixels throw, as does FromRows.
     void SetSize(int width, int height, uint32_t fill = White);
+    // New size with undefined pixels, for a caller that writes every one of
+    // them at once: clearing first would touch the memory twice.
+    void SetSizeUninitialized(int width, int height);
 
-    uint32_t Pixel(int x, int y) const { return FPixels[size_t(y) * size_t(FWidth) + size_t(x)]; }
-    void SetPixel(int x, int y, uint32_t c) { FPixels[size_t(y) * size_t(FWidth) + size_t(x)] = c; }
-    uint32_t* ScanLine(int y) { return FPixels.data() + size_t(y) * size_t(FWidth); }
-    const uint32_t* ScanLine(int y) const { return FPixels.data() + size_t(y) * size_t(FWidth); }
-    const std::vector<uint32_t>& Pixels() const { return FPixels; }
+    // The pixels of rows [first, last) become undefined, and the memory
+    // they fill goes back to the system until they are written again: for
+    // an image that is read once more and then drawn over.
+    void DiscardRows(int first, int last);
+
+    // Gives each of `count` images the size width by height, all from one
+    // block of memory that goes when the last of them lets go of it (on
+    // destruction, a move or a new pixel count). Pixels are undefined: the
+    // caller writes every one. Saves an allocation and its overhead per
+    // image for sets of many small frames.
+    static void AllocateTogether(Bitmap* const* images, size_t count, int width, int height);
+
+    uint32_t Pixel(int x, int y) const { return FData[size_t(y) * size_t(FWidth) + size_t(x)]; }
+    void SetPixel(int x, int y, uint32_t c) { FData[size_t(y) * size_t(FWidth) + size_t(x)] = c; }
+    uint32_t* ScanLine(int y) { return FData + size_t(y) * size_t(FWidth); }
+    const uint32_t* ScanLine(int y) const { return FData + size_t(y) * size_t(FWidth); }
+    // All pixels, row after row.
+    const uint32_t* Bits() const { return FData; }
+    size_t PixelCount() const { return size_t(FWidth) * size_t(FHeight); }
+    // A copy of all pixels, for checks.
+    std::vector<uint32_t> Pixels() const { return std::vector<uint32_t>(FData, FData + PixelCount()); }
 
     // Copies srcRect of src into dst of this image, scaling (nearest pixel)
     // when the sizes differ. Source pixels outside src read as White; the
@@ -59,7 +83,8 @@ public:
     void LoadFromBytes(const uint8_t* data, size_t size);  // throws "Bitmap image is not valid"
     std::vector<uint8_t> SaveToBytes() const;              // a complete BMP file
 
-    bool operator==(const Bitmap&) const = default;
+    // Same size and pixels.
+    bool operator==(const Bitmap& other) const;
 
     // Builds an image row by row, top row first, without filling it in
     // advance: fillRow(y, row) must set all `width` pixels of row y. For
@@ -67,7 +92,20 @@ public:
     static Bitmap FromRows(int width, int height, const std::function<void(int y, uint32_t* row)>& fillRow);
 
 private:
+    struct SharedBlock;
+    void Release() noexcept;
+    void Reshape(int width, int height);
+    // One word for where the pixels live, so a small frame stays small:
+    // the shared block's address with the lowest bit set, or twice the
+    // pixels owned at FData, which this image alone frees.
+    SharedBlock* Block() const
+    {
+        return (FStore & 1) ? reinterpret_cast<SharedBlock*>(FStore & ~uintptr_t(1)) : nullptr;
+    }
+    size_t Capacity() const { return (FStore & 1) ? 0 : size_t(FStore >> 1); }
+
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint32_t> FPixels;
+    uint32_t* FData = nullptr;
+    uintptr_t FStore = 0;
 };

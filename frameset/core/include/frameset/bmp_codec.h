@@ -12,6 +12,11 @@
 // RLE4/RLE8; anything else throws Exception("Bitmap image is not valid").
 // Every size is checked against the input length before allocating.
 Bitmap DecodeBmp(const uint8_t* data, size_t size);
+// The same image from a file of fileSize bytes that read(offset, to, count)
+// copies from (it throws when it cannot). Uncompressed 24 and 32 bit rows
+// are read block by block straight into the image, so a large file is never
+// held whole beside its picture; other forms are read whole.
+Bitmap DecodeBmpFile(uint64_t fileSize, const std::function<void(uint64_t offset, uint8_t* to, size_t count)>& read);
 
 // Writes 32 bits per pixel, BI_RGB, bottom-up, 40-byte header, alpha kept in
 // the fourth byte. Every byte is defined.

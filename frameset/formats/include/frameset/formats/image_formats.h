@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The image formats the program reads and writes, one row each in a table:
@@ -61,6 +62,10 @@ struct TImageFormat {
     // writes the first frame only.
     std::vector<uint8_t> (*Write)(const TImageSequence& images);
     bool WritesAnimation = false;
+    // Null, or the same reader for a file of `size` bytes that read(offset,
+    // to, count) copies from: it need not hold the whole file at once.
+    TImageSequence (*ReadFile)(uint64_t size, const std::function<void(uint64_t offset, uint8_t* to, size_t count)>& read) =
+        nullptr;
 };
 
 // Every format, in the order the file dialogs list them; BMP last.
