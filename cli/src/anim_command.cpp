@@ -34,15 +34,6 @@ std::unique_ptr<CommandParser> MakeParser()
     return made;
 }
 
-QString KindOf(const QString& path)
-{
-    if (path.endsWith(".gif"))
-        return "gif";
-    if (path.endsWith(".webp"))
-        return "webp";
-    return {};
-}
-
 }  // namespace
 
 int Commands::Anim(const QStringList& args)
@@ -63,7 +54,7 @@ int Commands::Anim(const QStringList& args)
         if (kind != "gif" && kind != "webp")
             throw UsageError(QString("--type must be gif or webp, not '%1'").arg(kind));
     } else {
-        kind = KindOf(out);
+        kind = Output::WrittenKind(out, true);
         if (kind.isEmpty())
             throw UsageError(QString("%1: the animation must end in .gif or .webp").arg(out));
     }

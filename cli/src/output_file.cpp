@@ -3,6 +3,7 @@
 #include "frameset/atomic_file.h"
 #include "frameset/exception.h"
 #include "frameset/formats/image_formats.h"
+#include "frameset/utilities.h"
 
 #include <QFileInfo>
 #include <QDir>
@@ -76,14 +77,14 @@ void FolderBatch::Commit()
         throw Exception(QString("Cannot write to %1: %2").arg(FFolder, QString::fromLocal8Bit(strerror(errno))));
 }
 
-QString ImageKindOf(const QString& path)
+QString WrittenKind(const QString& path, bool animation)
 {
-    // Extensions are compared exactly, as everywhere in the program.
-    if (path.endsWith(".png"))
-        return "png";
-    if (path.endsWith(".bmp"))
-        return "bmp";
-    return {};
+    // The format table decides, by the exact extension, as the windows do.
+    const QString extension = ExtractFileExt(path);
+    const TImageFormat* format = FormatForExtension(extension);
+    if (!format || !format->Write || format->WritesAnimation != animation)
+        return {};
+    return extension.mid(1);
 }
 
 QByteArray Encode(const TImageSequence& images, const QString& kind)

@@ -35,8 +35,9 @@ private:
     bool FCommitted = false;
 };
 
-// The image file kinds written by extension (".png", ".bmp"), or empty.
-QString ImageKindOf(const QString& path);
+// The kind written for a path's extension ("png", "bmp" for stills; "gif",
+// "webp" for animations), or empty when no format writes it.
+QString WrittenKind(const QString& path, bool animation);
 // An image, or a sequence of them, encoded as a file of that kind ("png",
 // "bmp", "gif", "webp"), by the program's own format table.
 QByteArray EncodeImage(const Bitmap& image, const QString& kind);

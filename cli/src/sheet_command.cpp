@@ -74,7 +74,7 @@ TSheetOptions ReadOptions(CommandParser& p)
         if (o.Type != "png" && o.Type != "bmp")
             throw UsageError(QString("--type must be png or bmp, not '%1'").arg(o.Type));
     } else {
-        o.Type = Output::ImageKindOf(o.Output);
+        o.Type = Output::WrittenKind(o.Output, false);
         if (o.Type.isEmpty())
             throw UsageError(QString("%1: the sheet must end in .png or .bmp").arg(o.Output));
     }
