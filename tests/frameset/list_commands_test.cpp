@@ -300,6 +300,21 @@ TEST_F(ListCommandsTest, NumberOfStepsDialogLayout)
     EXPECT_FALSE(Form.BitBtn2->isDefault());
 }
 
+// Start-up makes no steps dialog; the first Back X or Forward X makes it,
+// as a dialog of the main window.
+TEST(NumberOfStepsDialog, FirstUseMakesItAsADialogOfTheWindowGiven)
+{
+    delete &TNoForm::Instance();  // none left over, whoever made it
+    QWidget owner;
+    TNoForm::SetInstanceParent(&owner);
+    TNoForm& form = TNoForm::Instance();
+    EXPECT_EQ(form.parentWidget(), &owner);
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(&TNoForm::Instance(), &form);
+    TNoForm::SetInstanceParent(nullptr);
+}
+
 TEST_F(ListCommandsTest, NumberOfStepsDialogRunsModallyWithOkAndEsc)
 {
     TNoForm::ExecHook = nullptr;

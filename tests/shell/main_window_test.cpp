@@ -621,6 +621,53 @@ TEST_F(MainWindowTest, ToolboxFollowsTheActiveChildAndHidesWithoutOne)
     EXPECT_FALSE(toolbox.isVisible());
 }
 
+// Start-up hands the hidden windows over as makers: each is made once, by
+// the first command that needs it, and nothing else makes it.
+TEST_F(MainWindowTest, HiddenWindowsAreMadeByTheFirstCommandThatNeedsThem)
+{
+    int toolboxes = 0, settingsDialogs = 0, progressDialogs = 0;
+    TToolBox* toolbox = nullptr;
+    TSettingsDlg* settings = nullptr;
+    TProgressDlg* progress = nullptr;
+    form.SetToolBox([&] { ++toolboxes; return toolbox = new TToolBox(&form); });
+    form.SetSettingsDlg([&] { ++settingsDialogs; return settings = new TSettingsDlg(form.Environment(), &form); });
+    form.SetProgressDlg([&] { ++progressDialogs; return progress = new TProgressDlg(&form); });
+
+    // Menu updates without a window, steps and the end of a progress that
+    // never started need none of them.
+    form.UpdateMenuItems();
+    form.ProgressStep();
+    form.ProgressFinish();
+    EXPECT_EQ(toolboxes + settingsDialogs + progressDialogs, 0);
+
+    // The first frame-set window binds the toolbox, made now and hidden.
+    TChild* a = form.CreateChild("A");
+    ASSERT_EQ(toolboxes, 1);
+    EXPECT_EQ(toolbox->FChild, a);
+    EXPECT_FALSE(toolbox->isVisible());
+    TChild* b = form.CreateChild("B");
+    form.IDTB_Toolbox->trigger();
+    EXPECT_EQ(toolboxes, 1);
+    EXPECT_EQ(toolbox->FChild, b);
+    EXPECT_TRUE(toolbox->isVisible());
+
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, &form, [&] {
+            ASSERT_NE(settings, nullptr);
+            settings->reject();
+        });
+        form.IDMI_EnvironmentOptions->trigger();
+    }
+    EXPECT_EQ(settingsDialogs, 1);
+
+    form.ProgressStart("Loading", 3);
+    form.ProgressStep();
+    form.ProgressFinish();
+    ASSERT_EQ(progressDialogs, 1);
+    EXPECT_EQ(progress->ProgressBar->value(), 1);
+    form.SetProgressDlg(nullptr);
+}
+
 TEST_F(MainWindowTest, ToolboxAlwaysOnTopPutsItOnTopWhenShown)
 {
     // Parented to the main window, which outlives every use of it.

@@ -141,7 +141,7 @@ void TCropForm::resizeEvent(QResizeEvent* event)
 void TCropForm::showEvent(QShowEvent* event)
 {
     // The style looks its standard icons up in the icon theme, which costs
-    // more than making the dialog; it is made at start-up and shown rarely.
+    // more than making the dialog, and the dialog is shown rarely.
     if (BitBtn1->icon().isNull()) {
         BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
         BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));

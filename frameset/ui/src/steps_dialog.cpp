@@ -10,6 +10,7 @@
 #include <QStyle>
 
 TNoForm* TNoForm::FInstance = nullptr;
+QPointer<QWidget> TNoForm::FInstanceParent;
 std::function<TModalResult(TNoForm&)> TNoForm::ExecHook;
 
 TNoForm::TNoForm(QWidget* parent)
@@ -56,13 +57,17 @@ TNoForm::~TNoForm()
 
 TNoForm& TNoForm::Instance()
 {
-    if (!FInstance) {
+    if (!FInstance && FInstanceParent) {
+        new TNoForm(FInstanceParent);
+    } else if (!FInstance) {
         auto* form = new TNoForm;
         // Top-level widgets must go before the application does.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, form, [form] { delete form; });
     }
     return *FInstance;
 }
+
+void TNoForm::SetInstanceParent(QWidget* parent) { FInstanceParent = parent; }
 
 TModalResult TNoForm::ShowModal()
 {
@@ -74,7 +79,7 @@ TModalResult TNoForm::ShowModal()
 void TNoForm::showEvent(QShowEvent* event)
 {
     // The style looks its standard icons up in the icon theme, which costs
-    // more than making the dialog; it is made at start-up and shown rarely.
+    // more than making the dialog, and the dialog is shown rarely.
     if (BitBtn1->icon().isNull()) {
         BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
         BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));

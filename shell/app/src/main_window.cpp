@@ -205,9 +205,9 @@ void TMainForm::FormDestroy()
 {
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(FMdiArea, nullptr, this, nullptr);
-    if (FToolBox) {
-        disconnect(FToolBox, nullptr, this, nullptr);
-        FToolBox->SyncWithChild(nullptr);
+    if (TToolBox* toolbox = FToolBox.Window) {
+        disconnect(toolbox, nullptr, this, nullptr);
+        toolbox->SyncWithChild(nullptr);
     }
     if (FSettingsFile.isEmpty() || !FSettingsWritable)
         return;
@@ -535,8 +535,8 @@ void TMainForm::Forget(TChildWindow* window)
     FChildOrder.erase(FChildOrder.begin() + (e - FChildOrder.data()));
     if (FActiveChild == child)
         FActiveChild = nullptr;
-    if (FToolBox)
-        FToolBox->ChildDestroyed(child);
+    if (TToolBox* toolbox = FToolBox.Window)  // one not made yet is bound to none
+        toolbox->ChildDestroyed(child);
     if (!FDestroying)
         UpdateMenuItems();
 }
@@ -579,11 +579,11 @@ void TMainForm::UpdateMenuItems()
             panel->clear();
     }
 
-    if (FToolBox) {
-        if (frameSet)
-            FToolBox->SyncWithChild(c);
-        else if (!c)
-            FToolBox->hide();
+    if (frameSet) {
+        if (TToolBox* toolbox = ToolBox())
+            toolbox->SyncWithChild(c);
+    } else if (!c && FToolBox.Window) {
+        FToolBox.Window->hide();
     }
 
     UpdateEditViewItems(window);
@@ -617,16 +617,23 @@ void TMainForm::TransferData(bool apply)
         FFillPending = true;
         return;
     }
-    if (FToolBox)
-        FToolBox->TransferData(apply);
+    if (TToolBox* toolbox = ToolBox())
+        toolbox->TransferData(apply);
 }
 
 void TMainForm::SetToolBox(TToolBox* toolbox)
 {
-    FToolBox = toolbox;
+    FToolBox = {toolbox, nullptr};
     if (!toolbox)
         return;
     connect(toolbox, &TToolBox::UpdateMenuItemsWanted, this, [this] { UpdateMenuItems(); });
+}
+
+TToolBox* TMainForm::ToolBox()
+{
+    if (!FToolBox.Window && FToolBox.Make)
+        SetToolBox(std::exchange(FToolBox.Make, nullptr)());
+    return FToolBox.Window;
 }
 
 void TMainForm::SaveChild(TChildWindow* window)
@@ -654,8 +661,10 @@ void TMainForm::FormShow()
         const QString notice = std::exchange(FSettingsNotice, QString());
         ShowDefaultErrorBox(notice);
     }
-    if (FHintDlg && FEnvironment.ShowHints)
-        FHintDlg->show();
+    if (FEnvironment.ShowHints) {
+        if (QWidget* hints = FHintDlg.Get())
+            hints->show();
+    }
     RestoreDesktop();
     // Like a failing Open: what was opened so far stays, start-up goes on.
     RunGuarded([this] { FFileCommands->OpenCommandLine(FStartFiles); });
@@ -666,9 +675,9 @@ void TMainForm::FormShow()
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FChildOrder.empty() && FHintDlg &&
-        FHintDlg->isVisible())
-        FHintDlg->activateWindow();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FChildOrder.empty() && FHintDlg.Window &&
+        FHintDlg.Window->isVisible())
+        FHintDlg.Window->activateWindow();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

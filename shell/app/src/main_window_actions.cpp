@@ -148,34 +148,36 @@ void TMainForm::FillWindowList()
 
 void TMainForm::IDTB_ToolboxClick()
 {
-    if (!FToolBox)
+    TToolBox* toolbox = ToolBox();
+    if (!toolbox)
         return;
     if (FEnvironment.ToolboxAlwaysOnTop)
-        FToolBox->SetStayOnTop(true);
-    FToolBox->show();
-    FToolBox->raise();
+        toolbox->SetStayOnTop(true);
+    toolbox->show();
+    toolbox->raise();
 }
 
 void TMainForm::IDMI_EnvironmentOptionsClick()
 {
-    if (!FSettingsDlg)
+    TSettingsDlg* settings = FSettingsDlg.Get();
+    if (!settings)
         return;
     TApplySettingsHooks hooks;
     hooks.ToolboxStayOnTop = [this] {
-        if (FToolBox)
-            FToolBox->SetStayOnTop(true);
+        if (TToolBox* toolbox = ToolBox())
+            toolbox->SetStayOnTop(true);
     };
     hooks.ShowStatusBar = [this](TChild* child, bool on) {
         if (TChildWindow* w = WindowOf(child))
             w->SetStatusBarVisible(on);
     };
-    ExecuteEnvironmentOptions(*FSettingsDlg, *this, hooks);
+    ExecuteEnvironmentOptions(*settings, *this, hooks);
 }
 
 void TMainForm::IDTB_AboutClick()
 {
-    if (FAboutBox)
-        FAboutBox->exec();
+    if (TAboutBox* about = FAboutBox.Get())
+        about->exec();
 }
 
 void TMainForm::IDTB_AnimateClick()
@@ -199,11 +201,12 @@ void TMainForm::IDMI_HelpClick()
 
 void TMainForm::IDMI_HintsClick()
 {
-    if (!FHintDlg)
+    QWidget* hints = FHintDlg.Get();
+    if (!hints)
         return;
-    FHintDlg->show();
-    FHintDlg->raise();
-    FHintDlg->activateWindow();
+    hints->show();
+    hints->raise();
+    hints->activateWindow();
 }
 
 // --- the desktop file
@@ -340,18 +343,18 @@ void TMainForm::dropEvent(QDropEvent* event)
 
 void TMainForm::ProgressStart(const QString& label, int maximum)
 {
-    if (FProgressDlg)
-        FProgressDlg->Start(label, maximum);
+    if (TProgressDlg* progress = FProgressDlg.Get())
+        progress->Start(label, maximum);
 }
 
 void TMainForm::ProgressStep()
 {
-    if (FProgressDlg)
-        FProgressDlg->StepIt();
+    if (TProgressDlg* progress = FProgressDlg.Window)
+        progress->StepIt();
 }
 
 void TMainForm::ProgressFinish()
 {
-    if (FProgressDlg)
-        FProgressDlg->Finish();
+    if (TProgressDlg* progress = FProgressDlg.Window)
+        progress->Finish();
 }

@@ -1,5 +1,5 @@
-// Start-up. The windows are made once, in a fixed order, and live until
-// the program ends; all but the main window start hidden.
+// Start-up. The windows are made once and live until the program ends;
+// all but the main window start hidden and are made when first needed.
 #include "shell/startup.h"
 
 #include "frameset/ui/dialogs.h"
@@ -14,7 +14,10 @@
 #include "toolbox/crop_dialog.h"
 #include "toolbox/toolbox.h"
 
+#include <QPointer>
+
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -31,22 +34,25 @@ int Run(TApplication& app, QtDialogs& dialogs, const QStringList& startFiles,
         TMainForm mainForm(DefaultSettingsFileName());
         dialogs.SetParent(&mainForm);
 
-        auto* aboutBox = new TAboutBox(&mainForm);
-        mainForm.SetAboutBox(aboutBox);
-        auto* toolBox = new TToolBox(&mainForm);
-        mainForm.SetToolBox(toolBox);
-        // The toolbox's "Outline..." runs the one crop outline dialog.
-        auto* cropForm = new TCropForm(&mainForm);
-        toolBox->SetOutlineCropRect(
-            [cropForm](TChild& child, TRect& rect) { return OutlineCropRect(*cropForm, child, rect); });
+        // The hidden windows are made when first needed: start-up builds
+        // only what the main window shows.
+        mainForm.SetAboutBox([&mainForm] { return new TAboutBox(&mainForm); });
+        mainForm.SetToolBox([&mainForm] {
+            auto* toolBox = new TToolBox(&mainForm);
+            // The toolbox's "Outline..." runs the one crop outline dialog.
+            auto cropForm = std::make_shared<QPointer<TCropForm>>();
+            toolBox->SetOutlineCropRect([&mainForm, cropForm](TChild& child, TRect& rect) {
+                if (!*cropForm)
+                    *cropForm = new TCropForm(&mainForm);
+                return OutlineCropRect(**cropForm, child, rect);
+            });
+            return toolBox;
+        });
         // The one Number of steps dialog of Back X and Forward X.
-        new TNoForm(&mainForm);
-        auto* hintDlg = new THintDlg(mainForm.Environment(), &mainForm);
-        mainForm.SetHintDlg(hintDlg);
-        auto* settingsDlg = new TSettingsDlg(mainForm.Environment(), &mainForm);
-        mainForm.SetSettingsDlg(settingsDlg);
-        auto* progressDlg = new TProgressDlg(&mainForm);
-        mainForm.SetProgressDlg(progressDlg);
+        TNoForm::SetInstanceParent(&mainForm);
+        mainForm.SetHintDlg([&mainForm] { return new THintDlg(mainForm.Environment(), &mainForm); });
+        mainForm.SetSettingsDlg([&mainForm] { return new TSettingsDlg(mainForm.Environment(), &mainForm); });
+        mainForm.SetProgressDlg([&mainForm] { return new TProgressDlg(&mainForm); });
 
         QObject::connect(&mainForm, &TMainForm::ShutdownComplete, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);

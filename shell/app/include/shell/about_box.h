@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// The About box: created once, hidden, at start-up; shown modally.
+// The About box: made once, when first shown; shown modally.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:

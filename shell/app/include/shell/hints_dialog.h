@@ -11,7 +11,7 @@ class QPushButton;
 struct TEnvironment;
 
 // The hints dialog: one of fourteen usage hints, modeless and on top. It is
-// created once, hidden, and shown at start-up and from Help, "Hints...".
+// made once, when first shown: at start-up and from Help, "Hints...".
 class THintDlg : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -37,15 +38,22 @@ public:
     explicit TMainForm(const QString& settingsFile = QString(), QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The other windows, created once at start-up (none of them owned).
-    void SetAboutBox(TAboutBox* about) { FAboutBox = about; }
+    // The other windows, made once (none of them owned): either made
+    // already, or by a maker called when the window is first needed, so
+    // that start-up makes none of the hidden ones.
+    void SetAboutBox(TAboutBox* about) { FAboutBox = {about, nullptr}; }
+    void SetAboutBox(std::function<TAboutBox*()> make) { FAboutBox = {nullptr, std::move(make)}; }
     void SetToolBox(TToolBox* toolbox);
-    void SetProgressDlg(TProgressDlg* progress) { FProgressDlg = progress; }
-    void SetSettingsDlg(TSettingsDlg* settings) { FSettingsDlg = settings; }
+    void SetToolBox(std::function<TToolBox*()> make) { FToolBox = {nullptr, std::move(make)}; }
+    void SetProgressDlg(TProgressDlg* progress) { FProgressDlg = {progress, nullptr}; }
+    void SetProgressDlg(std::function<TProgressDlg*()> make) { FProgressDlg = {nullptr, std::move(make)}; }
+    void SetSettingsDlg(TSettingsDlg* settings) { FSettingsDlg = {settings, nullptr}; }
+    void SetSettingsDlg(std::function<TSettingsDlg*()> make) { FSettingsDlg = {nullptr, std::move(make)}; }
     // The hints dialog: shown at the first showing when "Show hints at
     // start up" is on and by Help, "Hints..."; it takes the focus when the
     // main window is activated without children.
-    void SetHintDlg(QWidget* hints) { FHintDlg = hints; }
+    void SetHintDlg(QWidget* hints) { FHintDlg = {hints, nullptr}; }
+    void SetHintDlg(std::function<QWidget*()> make) { FHintDlg = {nullptr, std::move(make)}; }
     // Where the desktop file and the screenshot lie: the running program's
     // folder unless another one is set (tests).
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
@@ -233,11 +241,26 @@ private:
     QPointer<QMenu> FMergedMenu;
     std::vector<QAction*> FWindowListActions;
 
-    TAboutBox* FAboutBox = nullptr;
-    TToolBox* FToolBox = nullptr;
-    TProgressDlg* FProgressDlg = nullptr;
-    TSettingsDlg* FSettingsDlg = nullptr;
-    QPointer<QWidget> FHintDlg;
+    // A window made by its maker the first time Get() is asked for it.
+    template <class T, class Pointer = T*> struct TWhenNeeded {
+        Pointer Window{};
+        std::function<T*()> Make;
+        // The window, made now if need be; nullptr when there is none.
+        T* Get()
+        {
+            if (!Window && Make)
+                Window = std::exchange(Make, nullptr)();
+            return Window;
+        }
+    };
+    // The toolbox, made and connected when first needed.
+    TToolBox* ToolBox();
+
+    TWhenNeeded<TAboutBox> FAboutBox;
+    TWhenNeeded<TToolBox> FToolBox;
+    TWhenNeeded<TProgressDlg> FProgressDlg;
+    TWhenNeeded<TSettingsDlg> FSettingsDlg;
+    TWhenNeeded<QWidget, QPointer<QWidget>> FHintDlg;
     QString FProgramFolder;
     QStringList FStartFiles;
 

@@ -5,8 +5,8 @@
 class QLabel;
 class QProgressBar;
 
-// The progress dialog shown while bitmap files load: one instance, created
-// hidden at start-up, shown modeless by Start and hidden by Finish.
+// The progress dialog shown while bitmap files load: one instance, made
+// hidden by the first load, shown modeless by Start and hidden by Finish.
 class TProgressDlg : public QDialog {
     Q_OBJECT
 public:

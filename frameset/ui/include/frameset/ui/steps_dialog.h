@@ -3,14 +3,16 @@
 #include "frameset/ui/dialogs.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The Number of steps dialog: one instance, created hidden at start-up and
-// reused. The command that shows it sets the caption and the text each time.
+// The Number of steps dialog: one instance, made hidden when first needed
+// and reused. The command that shows it sets the caption and the text each
+// time.
 class TNoForm : public QDialog {
     Q_OBJECT
 public:
@@ -21,9 +23,11 @@ public:
     explicit TNoForm(QWidget* parent = nullptr);
     ~TNoForm() override;
 
-    // The instance; made on first use when start-up made none (it then
-    // lives until the application quits).
+    // The instance; made on first use when none was made: as a dialog of
+    // the window given here, or else of none (it then lives until the
+    // application quits).
     static TNoForm& Instance();
+    static void SetInstanceParent(QWidget* parent);
 
     // Modal run: Ok or Cancel. Goes to ExecHook instead of exec() when set.
     TModalResult ShowModal();
@@ -44,4 +48,5 @@ protected:
 
 private:
     static TNoForm* FInstance;
+    static QPointer<QWidget> FInstanceParent;
 };
