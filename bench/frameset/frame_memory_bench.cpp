@@ -100,10 +100,13 @@ int main(int argc, char** argv)
         auto window = std::make_unique<TChildWindow>(&owner, &env, "NONAME1");
         window->show();
         app.processEvents();
+        const Usage empty = Now();
         window->Child().LoadFromFile(project);
         app.processEvents();
         const Usage after = Now();
         Print("window, opened (view, list view, all):", before, after);
+        // What the shown window costs whatever it holds (fonts, backing store).
+        Print("  of which the empty window shown:", before, empty);
         std::printf("goals: core <= 1.15, window <= 2.2\n");
     }
     return 0;
