@@ -537,3 +537,80 @@ TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
 }
 
 }  // namespace
+
+namespace {
+
+// Undone, OK gives back the picture that waited before it, pixel for pixel,
+// though only what lies outside the cut cells is kept: the frames fill
+// their cells again and the grid is drawn anew. Also after a redo, and
+// where the list's order is not the order of the cut (names repeat after
+// a thousand frames and the list sorts them).
+TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
+{
+    ASSERT_TRUE(Dir.isValid());
+    const struct {
+        const char* Name;
+        int Width, Height;
+        const char *X, *Y, *RegionWidth, *RegionHeight, *NoInRow, *NoOfRows;
+        const char* Frames;  // typed count; nullptr lets the import count
+        bool Sorted;
+        int Cut;
+    } cases[] = {
+        {"grid covers the sheet", 64, 32, "0", "0", "64", "32", "4", "2", nullptr, false, 8},
+        {"rest right and below", 70, 37, "0", "0", "64", "30", "4", "3", nullptr, false, 12},
+        {"grid at an offset", 70, 40, "5", "3", "60", "30", "3", "2", nullptr, false, 6},
+        {"one tile", 50, 40, "7", "9", "20", "11", "1", "1", nullptr, false, 1},
+        {"fewer frames than tiles", 64, 48, "0", "0", "64", "48", "4", "3", "6", false, 6},
+        {"no frames", 32, 32, "0", "0", "32", "32", "2", "2", "0", false, 0},
+        {"grid past the left and top", 40, 30, "-6", "-4", "30", "20", "2", "2", nullptr, false, 4},
+        {"grid past the right and bottom", 40, 30, "30", "25", "20", "10", "2", "1", nullptr, false, 2},
+        {"sorted list of repeating names", 40, 30, "0", "0", "40", "30", "40", "30", nullptr, true, 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBmp("sheet.bmp", c.Width, c.Height);
+        TEnvironment env;
+        env.AutomaticSort = c.Sorted;
+        TChild child(&Host, &env, "NONAME1");
+        TImport import(child);
+        import.BeginImport(Dir.filePath("sheet.bmp"));
+        import.Fields.X = c.X;
+        import.Fields.Y = c.Y;
+        import.Fields.Width = c.RegionWidth;
+        import.Fields.Height = c.RegionHeight;
+        import.Fields.NoInRow = c.NoInRow;
+        import.Fields.NoOfRows = c.NoOfRows;
+        if (c.Frames) {
+            import.Fields.LetQuarnCalculate = false;
+            import.Fields.NoOfFrames = c.Frames;
+        }
+        import.ApplyImportValues();
+        const Bitmap pending = child.Image;
+        import.Confirm();
+        ASSERT_EQ(child.FrameCount(), c.Cut);
+        ASSERT_FALSE(child.ImportPending());
+        const std::vector<const TXBitmap*> frames = child.FrameOrder();
+        std::vector<std::vector<uint32_t>> pixels;
+        for (const TXBitmap* frame : frames)
+            pixels.push_back(frame->Pixels());
+
+        child.UndoStack()->undo();
+        EXPECT_TRUE(child.ImportPending());
+        EXPECT_EQ(child.FrameCount(), 0);
+        EXPECT_EQ(child.Image, pending);
+        child.UndoStack()->redo();
+        EXPECT_EQ(child.FrameOrder(), frames);
+        child.UndoStack()->undo();
+        EXPECT_EQ(child.Image, pending);
+        EXPECT_FALSE(child.TakeCommandError());
+
+        // The grid the picture holds again is the one a new OK erases.
+        import.Confirm();
+        ASSERT_EQ(child.FrameCount(), c.Cut);
+        const std::vector<const TXBitmap*> again = child.FrameOrder();
+        for (size_t i = 0; i < again.size(); ++i)
+            ASSERT_EQ(again[i]->Pixels(), pixels[i]) << i;
+    }
+}
+
+}  // namespace

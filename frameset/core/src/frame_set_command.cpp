@@ -2,6 +2,8 @@
 #include "frame_set_command.h"
 
 #include "frameset/frame_set.h"
+#include "frameset/import.h"
+#include "frameset/parallel.h"
 
 #include <QUndoStack>
 #include <algorithm>
@@ -286,16 +288,86 @@ void TImportCommand::StoreCounts(const TCut& c)
     FChild.FNoInRow = c.NoInRow;
 }
 
+std::pair<int64_t, int64_t> TImportCommand::CutColumns(int64_t y) const
+{
+    const int64_t fh = FCut.FrameHeight, fw = FCut.FrameWidth;
+    const int64_t perRow = std::max(FCut.NoInRow, 1);
+    if (FCut.Count <= 0 || fh < 1 || y < FCut.Y)
+        return {0, 0};
+    const int64_t row = (y - FCut.Y) / fh;
+    const int64_t full = FCut.Count / perRow;
+    const int64_t cells = row < full ? perRow : row == full ? FCut.Count % perRow : 0;
+    if (cells == 0)
+        return {0, 0};
+    const int64_t first = std::clamp<int64_t>(FCut.X, 0, FWidth);
+    return {first, std::clamp<int64_t>(FCut.X + cells * fw, first, FWidth)};
+}
+
+void TImportCommand::TakeRest(const Bitmap& picture)
+{
+    FWidth = picture.Width();
+    FHeight = picture.Height();
+    size_t count = 0;
+    for (int y = 0; y < FHeight; ++y) {
+        const auto [first, last] = CutColumns(y);
+        count += size_t(FWidth - (last - first));
+    }
+    FRest = std::make_unique_for_overwrite<uint32_t[]>(count);
+    uint32_t* out = FRest.get();
+    for (int y = 0; y < FHeight; ++y) {
+        const auto [first, last] = CutColumns(y);
+        const uint32_t* row = picture.ScanLine(y);
+        out = std::copy(row, row + first, out);
+        out = std::copy(row + last, row + FWidth, out);
+    }
+}
+
+void TImportCommand::PutRestBack(Bitmap& picture) const
+{
+    const uint32_t* in = FRest.get();
+    for (int y = 0; y < FHeight; ++y) {
+        const auto [first, last] = CutColumns(y);
+        uint32_t* row = picture.ScanLine(y);
+        std::copy(in, in + first, row);
+        in += first;
+        std::copy(in, in + (FWidth - last), row + last);
+        in += FWidth - last;
+    }
+}
+
+void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow)
+{
+    const int64_t k = std::max(perRow, 1);
+    const int64_t width = picture.Width(), height = picture.Height();
+    ParallelFor(int64_t(frames.size()), 256, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            const Bitmap& frame = *frames[size_t(i)];
+            const int64_t x = x0 + (i % k) * frame.Width();
+            const int64_t y = y0 + (i / k) * frame.Height();
+            const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + frame.Width(), width);
+            const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + frame.Height(), height);
+            for (int64_t sy = top; sy < bottom && left < right; ++sy) {
+                const uint32_t* in = frame.ScanLine(int(sy - y)) + (left - x);
+                std::copy(in, in + (right - left), picture.ScanLine(int(sy)) + left);
+            }
+        }
+    });
+}
+
 bool TImportCommand::Apply()
 {
     TChild& c = FChild;
     FOld = TCut{c.FFrameCount, c.FFrameWidth, c.FFrameHeight, c.FRowCount, c.FNoInRow, 0, 0};
-    StoreCounts(FCut);
     try {
-        c.SliceImage(FCut.X, FCut.Y);
+        TakeRest(c.Image);
+        StoreCounts(FCut);
+        // A failed cut leaves the cells' pixels in place, not always the rest.
+        FCutOrder = c.SliceImage(FCut.X, FCut.Y);
     } catch (...) {
         StoreCounts(FOld);
-        c.Image = FPicture;
+        if (FRest)
+            PutRestBack(c.Image);
+        TImport::DrawOutlines(c.Image, FGrid);
         throw;
     }
     FFrames = c.FrameOrder();
@@ -309,10 +381,16 @@ bool TImportCommand::Apply()
 void TImportCommand::Revert()
 {
     TChild& c = FChild;
+    // The picture as it was before OK, built before anything changes.
+    Bitmap picture;
+    picture.SetSizeUninitialized(FWidth, FHeight);
+    PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
+    PutRestBack(picture);
+    TImport::DrawOutlines(picture, FGrid);
     FRows = c.RemoveFrameRows(&FFrames);
     StoreCounts(FOld);
     c.FImportPending = true;
-    c.Image = FPicture;
+    c.Image = std::move(picture);
     c.NotifyImage();
     c.UpdateButtons();
     c.Host()->ImportStateChanged(&c);

@@ -3,10 +3,12 @@
 #include "frameset/bitmap.h"
 #include "frameset/frame_list.h"
 #include "frameset/frame_set_settings.h"
+#include "frameset/import.h"
 
 #include <QUndoCommand>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TChild;
@@ -123,15 +125,18 @@ private:
 };
 
 // The tiled import's OK: the frames cut from the picture. An undo puts the
-// picture with its grid back and the import pending again.
+// picture with its grid back and the import pending again. The picture is
+// not kept: the frames give back their cells, and only the pixels outside
+// the cut cells are held here.
 class TImportCommand : public TFrameSetCommand {
 public:
     struct TCut {
         int32_t Count, FrameWidth, FrameHeight, Rows, NoInRow, X, Y;
     };
-    // `picture` is the view as the user saw it, grid and all.
-    TImportCommand(TChild& child, const TCut& cut, Bitmap picture)
-        : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut), FPicture(std::move(picture))
+    // The view holds the picture without its grid; `grid` is the one the
+    // user saw, drawn again on undo.
+    TImportCommand(TChild& child, const TCut& cut, const TImportGrid& grid)
+        : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut), FGrid(grid)
     {
     }
     bool Apply() override;
@@ -140,9 +145,22 @@ public:
 
 private:
     void StoreCounts(const TCut& c);
+    // Columns [first, last) of picture row y that lie in a cut cell.
+    std::pair<int64_t, int64_t> CutColumns(int64_t y) const;
+    // Takes, or writes back, every pixel outside the cut cells, row by row.
+    void TakeRest(const Bitmap& picture);
+    void PutRestBack(Bitmap& picture) const;
 
     TCut FCut, FOld{};
-    Bitmap FPicture;
-    std::vector<const TXBitmap*> FFrames;
+    TImportGrid FGrid;
+    int FWidth = 0, FHeight = 0;  // the picture's
+    std::unique_ptr<uint32_t[]> FRest;
+    std::vector<const TXBitmap*> FCutOrder;  // frame i was cell i
+    std::vector<const TXBitmap*> FFrames;    // in list order
     std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };
+
+// Writes each frame back into the cell it was cut from: frame i into cell
+// i of a grid of the frames' size, perRow a row, from (x0, y0); what lies
+// outside the picture is left out.
+void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow);

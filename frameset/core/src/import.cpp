@@ -128,22 +128,27 @@ void TImport::ApplyImportValues()
 void TImport::DrawImportOutlines()
 {
     const TChild& c = FChild;
-    if (c.FImportNoInRow < 1 || c.FImportNoOfRows < 1)
+    DrawOutlines(FChild.Image, TImportGrid{c.FImportX, c.FImportY, c.FImportWidth, c.FImportHeight, c.FImportNoInRow,
+                                           c.FImportNoOfRows});
+}
+
+void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
+{
+    if (g.NoInRow < 1 || g.NoOfRows < 1)
         return;
-    const int64_t tw = c.FImportWidth / c.FImportNoInRow;
-    const int64_t th = c.FImportHeight / c.FImportNoOfRows;
+    const int64_t tw = g.Width / g.NoInRow;
+    const int64_t th = g.Height / g.NoOfRows;
     if (tw < 1 || th < 1)
         return;
     // Tiles wholly outside the image draw nothing; skipping them keeps
     // huge typed counts from taking forever.
-    const TSpan cols = VisibleTiles(c.FImportX, tw, c.FImportNoInRow, FChild.Image.Width());
-    const TSpan rows = VisibleTiles(c.FImportY, th, c.FImportNoOfRows, FChild.Image.Height());
+    const TSpan cols = VisibleTiles(g.X, tw, g.NoInRow, image.Width());
+    const TSpan rows = VisibleTiles(g.Y, th, g.NoOfRows, image.Height());
     for (int64_t r = rows.First; r <= rows.Last; ++r) {
         for (int64_t col = cols.First; col <= cols.Last; ++col) {
-            const int64_t left = c.FImportX + col * tw;
-            const int64_t top = c.FImportY + r * th;
-            FChild.Image.DrawFocusRect(
-                TRect{Saturate(left), Saturate(top), Saturate(left + tw), Saturate(top + th)});
+            const int64_t left = g.X + col * tw;
+            const int64_t top = g.Y + r * th;
+            image.DrawFocusRect(TRect{Saturate(left), Saturate(top), Saturate(left + tw), Saturate(top + th)});
         }
     }
 }
@@ -283,12 +288,12 @@ void TImport::Confirm()
         throw Exception(
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 
-    // No outline pixel may reach the frames; an undo shows them again.
+    // No outline pixel may reach the frames; an undo draws them again.
     auto command = std::make_unique<TImportCommand>(
         c,
         TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow, c.FImportX,
                              c.FImportY},
-        c.Image);
+        TImportGrid{c.FImportX, c.FImportY, c.FImportWidth, c.FImportHeight, c.FImportNoInRow, c.FImportNoOfRows});
     DrawImportOutlines();
 
     // The toolbox's apply after the cut belongs to the same undo step.

@@ -1,5 +1,7 @@
 #include "frameset/project_file.h"
 
+#include "frame_set_command.h"
+
 #include "frameset/atomic_file.h"
 #include "frameset/bmp_codec.h"
 #include "frameset/frame_set.h"
@@ -419,11 +421,11 @@ QString NumberedName(const QString& title, int32_t i)
 
 }  // namespace
 
-void TChild::SliceImage(int x0, int y0)
+std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
 {
     const int32_t n = FFrameCount;
     if (n <= 0)
-        return;
+        return {};
     if (FNoInRow < 1)
         throw Exception(QString("Invalid number of frames per row (%1)").arg(FNoInRow));
     const int32_t fw = std::max(FFrameWidth, 0);
@@ -454,6 +456,11 @@ void TChild::SliceImage(int x0, int y0)
         }
     });
     Bitmap::AllocateTogether(images.data(), images.size(), fw, fh);
+    // Nothing that can fail is left for after the picture gives rows back
+    // but the list's own add.
+    std::vector<const TXBitmap*> order(frames.size());
+    std::vector<QString> names;
+    names.reserve(frames.size());
 
     // The frames are independent: cut on all cores. The tile's part inside
     // the image is copied; what lies outside (a tiled import may reach past
@@ -513,9 +520,17 @@ void TChild::SliceImage(int x0, int y0)
         }
     }
 
-    std::vector<QString> names;
-    names.reserve(frames.size());
-    for (const std::unique_ptr<TXBitmap>& frame : frames)
-        names.push_back(frame->FName);
-    IDLB_Bitmaps.AddRows(names, frames);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        order[i] = frames[i].get();
+        names.push_back(frames[i]->FName);
+    }
+    try {
+        IDLB_Bitmaps.AddRows(names, frames);
+    } catch (...) {
+        // The cells of the picture are as they were before the cut.
+        if (FImportPending)
+            PasteCells(Image, order, x0, y0, perRow);
+        throw;
+    }
+    return order;
 }

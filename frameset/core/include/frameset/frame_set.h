@@ -148,7 +148,10 @@ public:
     void Save();
     void SaveToFile(const QString& path);
     void LoadFromFile(const QString& path);
-    void SliceImage(int x0, int y0);
+    // Cuts FFrameCount frames from the view's picture into the list and
+    // returns them in the order they were cut. When it fails, the list is
+    // as it was and the picture's pixels inside the cells too.
+    std::vector<const TXBitmap*> SliceImage(int x0, int y0);
 
     // --- animation
     void SetAnimating(bool on);

@@ -2,7 +2,15 @@
 
 #include <QString>
 
+#include <cstdint>
+
+class Bitmap;
 class TChild;
+
+// The region of a tiled import and its tile counts, as last applied.
+struct TImportGrid {
+    int32_t X, Y, Width, Height, NoInRow, NoOfRows;
+};
 
 // The texts of the import panel's edits and its check box, with the
 // panel's starting values. The core reads and writes them; the panel copies
@@ -50,6 +58,8 @@ public:
     // XOR-draws the grid of the stored values (drawing it twice erases it).
     // Only the tiles that reach into the image are visited.
     void DrawImportOutlines();
+    // The same grid of any values on any picture.
+    static void DrawOutlines(Bitmap& image, const TImportGrid& grid);
 
     // The check made when a field is left or Enter is pressed in it; may
     // replace the field's text.
