@@ -544,7 +544,9 @@ namespace {
 // though only what lies outside the cut cells is kept: the frames fill
 // their cells again and the grid is drawn anew. Also after a redo, and
 // where the list's order is not the order of the cut (names repeat after
-// a thousand frames and the list sorts them).
+// a thousand frames and the list sorts them). Each case is cut for the
+// plain and for a cropped view: a grid as wide as the picture is then cut
+// in the picture's own memory, which must give the same frames.
 TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
 {
     ASSERT_TRUE(Dir.isValid());
@@ -565,13 +567,21 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
         {"grid past the left and top", 40, 30, "-6", "-4", "30", "20", "2", "2", nullptr, false, 4},
         {"grid past the right and bottom", 40, 30, "30", "25", "20", "10", "2", "1", nullptr, false, 2},
         {"sorted list of repeating names", 40, 30, "0", "0", "40", "30", "40", "30", nullptr, true, 1200},
+        {"as wide as the sheet, lower", 64, 40, "0", "3", "64", "30", "4", "3", nullptr, false, 12},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        WriteBmp("sheet.bmp", c.Width, c.Height);
+    for (const auto& c : cases)
+    for (const bool cropped : {false, true}) {
+        SCOPED_TRACE(std::string(c.Name) + (cropped ? ", cropped view" : ""));
+        const Bitmap original = WriteBmp("sheet.bmp", c.Width, c.Height);
         TEnvironment env;
         env.AutomaticSort = c.Sorted;
         TChild child(&Host, &env, "NONAME1");
+        if (cropped) {
+            TFrameSetSettings settings = child.Settings();
+            settings.ViewMode = 1;
+            settings.Crop.Border = 1;
+            child.LoadSettings(settings);
+        }
         TImport import(child);
         import.BeginImport(Dir.filePath("sheet.bmp"));
         import.Fields.X = c.X;
@@ -593,6 +603,18 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
         std::vector<std::vector<uint32_t>> pixels;
         for (const TXBitmap* frame : frames)
             pixels.push_back(frame->Pixels());
+        // In the list's order the frames are the cells, where nothing sorts.
+        const int x0 = child.ImportX(), y0 = child.ImportY(), perRow = child.ImportNoInRow();
+        for (size_t i = 0; i < frames.size() && !c.Sorted; ++i) {
+            const Bitmap& frame = *frames[i];
+            const int x = x0 + int(i) % perRow * frame.Width(), y = y0 + int(i) / perRow * frame.Height();
+            Bitmap cell(frame.Width(), frame.Height());
+            for (int v = 0; v < cell.Height(); ++v)
+                for (int u = 0; u < cell.Width(); ++u)
+                    if (x + u >= 0 && x + u < original.Width() && y + v >= 0 && y + v < original.Height())
+                        cell.SetPixel(u, v, original.Pixel(x + u, y + v));
+            ASSERT_EQ(frame, cell) << "frame " << i;
+        }
 
         child.UndoStack()->undo();
         EXPECT_TRUE(child.ImportPending());

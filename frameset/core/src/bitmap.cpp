@@ -73,11 +73,12 @@ size_t PixelBytes(size_t count)
 } // namespace
 
 // Header of a block shared by several images; their pixels follow it, a
-// cache line from its start.
+// cache line from its start, or in memory an image lent (External).
 struct alignas(16) Bitmap::SharedBlock {
     static constexpr size_t HeaderBytes = 64;
     std::atomic<size_t> Users;
-    uint32_t* Pixels() { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(this) + HeaderBytes); }
+    uint32_t* External = nullptr;
+    uint32_t* Pixels() { return External ? External : reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(this) + HeaderBytes); }
 };
 
 Bitmap::Bitmap(int width, int height, uint32_t fill)
@@ -132,8 +133,10 @@ void Bitmap::Release() noexcept
 {
     if (SharedBlock* block = Block()) {
         if (block->Users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            uint32_t* external = block->External;
             block->~SharedBlock();
             std::free(block);
+            std::free(external);
         }
     } else {
         std::free(FData);
@@ -230,6 +233,29 @@ void Bitmap::AllocateTogether(Bitmap* const* images, size_t count, int width, in
         image.FData = next;
         image.FStore = reinterpret_cast<uintptr_t>(block) | 1;
     }
+}
+
+bool Bitmap::ShareOwnPixels(Bitmap* const* images, size_t count, int width, int height, size_t offset)
+{
+    const size_t each = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    if (Block() || FData == nullptr || count == 0 || each == 0 || offset > PixelCount() ||
+        (PixelCount() - offset) / each < count)
+        return false;
+    void* header = std::malloc(sizeof(SharedBlock));  // before anything changes
+    if (!header)
+        throw std::bad_alloc();
+    auto* block = new (header) SharedBlock{{count + 1}, FData};
+    FStore = reinterpret_cast<uintptr_t>(block) | 1;
+    uint32_t* next = FData + offset;
+    for (size_t i = 0; i < count; ++i, next += each) {
+        Bitmap& image = *images[i];
+        image.Release();
+        image.FWidth = width;
+        image.FHeight = height;
+        image.FData = next;
+        image.FStore = reinterpret_cast<uintptr_t>(block) | 1;
+    }
+    return true;
 }
 
 Bitmap Bitmap::FromRows(int width, int height, const std::function<void(int y, uint32_t* row)>& fillRow)

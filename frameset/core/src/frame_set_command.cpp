@@ -335,12 +335,14 @@ void TImportCommand::PutRestBack(Bitmap& picture) const
     }
 }
 
-void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow)
+void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow,
+                size_t first)
 {
     const int64_t k = std::max(perRow, 1);
     const int64_t width = picture.Width(), height = picture.Height();
-    ParallelFor(int64_t(frames.size()), 256, [&](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i) {
+    const int64_t begin = int64_t(std::min(first, frames.size()));
+    ParallelFor(int64_t(frames.size()) - begin, 256, [&](int64_t from, int64_t to) {
+        for (int64_t i = begin + from; i < begin + to; ++i) {
             const Bitmap& frame = *frames[size_t(i)];
             const int64_t x = x0 + (i % k) * frame.Width();
             const int64_t y = y0 + (i / k) * frame.Height();

@@ -160,7 +160,8 @@ private:
     std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };
 
-// Writes each frame back into the cell it was cut from: frame i into cell
-// i of a grid of the frames' size, perRow a row, from (x0, y0); what lies
-// outside the picture is left out.
-void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow);
+// Writes frames [first, end) back into the cells they were cut from: frame
+// i into cell i of a grid of the frames' size, perRow a row, from (x0, y0);
+// what lies outside the picture is left out.
+void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow,
+                size_t first = 0);

@@ -6,6 +6,7 @@
 #include "frameset/exception.h"
 #include "frameset/field_rules.h"
 #include "frameset/formats/image_formats.h"
+#include "frameset/parallel.h"
 #include "frameset/project_file.h"
 #include "frameset/utilities.h"
 
@@ -144,13 +145,20 @@ void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
     // huge typed counts from taking forever.
     const TSpan cols = VisibleTiles(g.X, tw, g.NoInRow, image.Width());
     const TSpan rows = VisibleTiles(g.Y, th, g.NoOfRows, image.Height());
-    for (int64_t r = rows.First; r <= rows.Last; ++r) {
-        for (int64_t col = cols.First; col <= cols.Last; ++col) {
-            const int64_t left = g.X + col * tw;
-            const int64_t top = g.Y + r * th;
-            image.DrawFocusRect(TRect{Saturate(left), Saturate(top), Saturate(left + tw), Saturate(top + th)});
+    if (rows.First > rows.Last || cols.First > cols.Last)
+        return;
+    // Each outline lies inside its own tile: rows of tiles are drawn on all
+    // cores, a few thousand outline pixels at least to a part.
+    const int64_t perRowPixels = (cols.Last - cols.First + 1) * std::min<int64_t>(tw + th, 1 << 20);
+    ParallelFor(rows.Last - rows.First + 1, std::max<int64_t>(1, 8192 / perRowPixels), [&](int64_t from, int64_t to) {
+        for (int64_t r = rows.First + from; r < rows.First + to; ++r) {
+            for (int64_t col = cols.First; col <= cols.Last; ++col) {
+                const int64_t left = g.X + col * tw;
+                const int64_t top = g.Y + r * th;
+                image.DrawFocusRect(TRect{Saturate(left), Saturate(top), Saturate(left + tw), Saturate(top + th)});
+            }
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- field checks

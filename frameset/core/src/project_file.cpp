@@ -455,17 +455,80 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
             images[size_t(i)] = frames[size_t(i)].get();
         }
     });
-    Bitmap::AllocateTogether(images.data(), images.size(), fw, fh);
-    // Nothing that can fail is left for after the picture gives rows back
+    // Nothing that can fail is left for after the picture gives up pixels
     // but the list's own add.
     std::vector<const TXBitmap*> order(frames.size());
     std::vector<QString> names;
     names.reserve(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        order[i] = frames[i].get();
+        names.push_back(frames[i]->FName);
+    }
+    const int32_t perRow = FNoInRow;
+    const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
 
+    // The view's cell and size, for the import's choices below.
+    int64_t tw = fw, th = fh;
+    if (FViewMode == 1) {
+        tw = FUseBorder ? int64_t(fw) - 2 * int64_t(FBorder) : FCropWidth;
+        th = FUseBorder ? int64_t(fh) - 2 * int64_t(FBorder) : FCropHeight;
+    }
+    const int64_t k = TilesPerRow();
+    // Typed crop sizes may be anything: counted in floating point.
+    const double viewPixels = double(std::max<int64_t>(tw, 0)) * double(std::min<int64_t>(n, k)) *
+                              double(std::max<int64_t>(th, 0)) * double((int64_t(n) - 1) / k + 1);
+
+    // A grid as wide as the picture holds each row of tiles in the same
+    // memory as those frames laid one after the other: the frames take the
+    // picture's memory and are regrouped in it, band by band through a
+    // copy, so no fresh page is cleared for them. Worth it where the view
+    // is smaller than the frames (it gets fresh pages instead), and where
+    // little of the picture lies outside the grid (it stays with the frames).
+    const int64_t width = Image.Width();
+    const int64_t bandPixels = int64_t(fh) * width;
+    const int64_t outside = Image.Height() - tileRows * fh;
+    if (FImportPending && x0 == 0 && int64_t(perRow) * fw == width && y0 >= 0 && y0 < fh && outside >= y0 &&
+        outside < 2 * int64_t(fh) && bandPixels <= (int64_t(1) << 20) && viewPixels < double(n) * double(framePixels)) {
+        const int64_t lanes = std::min<int64_t>(ParallelThreads(), tileRows);
+        const auto copies = std::make_unique_for_overwrite<uint32_t[]>(size_t(lanes * bandPixels));
+        if (Image.ShareOwnPixels(images.data(), images.size(), fw, fh, size_t(y0) * size_t(width))) {
+            // Tile row r from picture rows to frames, or back.
+            auto regroup = [&](int64_t r, uint32_t* copy, bool toFrames) {
+                uint32_t* band = Image.ScanLine(int(y0 + r * fh));
+                const int64_t cells = std::min<int64_t>(perRow, n - r * perRow);
+                std::memcpy(copy, band, size_t(bandPixels) * sizeof(uint32_t));
+                for (int64_t c = 0; c < cells; ++c) {
+                    for (int64_t row = 0; row < fh; ++row) {
+                        uint32_t* cell = band + (c * fh + row) * fw;
+                        uint32_t* line = band + row * width + c * fw;
+                        const uint32_t* from = toFrames ? copy + row * width + c * fw : copy + (c * fh + row) * fw;
+                        std::memcpy(toFrames ? cell : line, from, size_t(fw) * sizeof(uint32_t));
+                    }
+                }
+            };
+            ParallelFor(lanes, 1, [&](int64_t from, int64_t to) {
+                for (int64_t lane = from; lane < to; ++lane)
+                    for (int64_t r = lane; r < tileRows; r += lanes)
+                        regroup(r, copies.get() + lane * bandPixels, true);
+            });
+            try {
+                IDLB_Bitmaps.AddRows(names, frames);
+            } catch (...) {
+                // The cells go back where they were; the picture keeps the memory.
+                for (int64_t r = 0; r < tileRows; ++r)
+                    regroup(r, copies.get(), false);
+                throw;
+            }
+            // The memory is the frames' now; the view is drawn anew.
+            Image = Bitmap();
+            return order;
+        }
+    }
+
+    Bitmap::AllocateTogether(images.data(), images.size(), fw, fh);
     // The frames are independent: cut on all cores. The tile's part inside
     // the image is copied; what lies outside (a tiled import may reach past
     // the edge) is background.
-    const int32_t perRow = FNoInRow;
     auto cut = [&](int64_t first, int64_t last) {
         for (int64_t i = first; i < last; ++i) {
             Bitmap& frame = *frames[size_t(i)];
@@ -489,47 +552,34 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     const int64_t minPerPart = std::max<int64_t>(1, 16384 / std::max<int64_t>(framePixels, 1));
     if (!FImportPending) {
         ParallelFor(n, minPerPart, cut);
-    } else {
-        // The import's picture is drawn over once the frames exist: the rows
-        // already cut give their memory back as the frames take theirs, so
-        // the picture and the frames are never both held whole. The view
-        // takes the picture's memory over from its start: those rows stay
-        // (they would come back as fresh pages to clear), and the bands are
-        // cut from the bottom up, so the rows that go, go first. Four bands
-        // of tile rows: the most held stays below the frames with the view
-        // drawn next, and each band keeps every core busy.
-        int64_t tw = fw, th = fh;
-        if (FViewMode == 1) {
-            tw = FUseBorder ? int64_t(fw) - 2 * int64_t(FBorder) : FCropWidth;
-            th = FUseBorder ? int64_t(fh) - 2 * int64_t(FBorder) : FCropHeight;
-        }
-        const int64_t k = TilesPerRow();
-        // Typed crop sizes may be anything: counted in floating point.
-        const double viewPixels = double(std::max<int64_t>(tw, 0)) * double(std::min<int64_t>(n, k)) *
-                                  double(std::max<int64_t>(th, 0)) * double((int64_t(n) - 1) / k + 1);
-        const int64_t kept = int64_t(std::min<double>(Image.Height(), std::ceil(viewPixels / std::max(Image.Width(), 1))));
-        const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
-        const int64_t band = (tileRows + 3) / 4;
+        IDLB_Bitmaps.AddRows(names, frames);
+        return order;
+    }
+    // The import's picture is drawn over once the frames exist: the rows
+    // already cut give their memory back as the frames take theirs, so
+    // the picture and the frames are never both held whole. The view
+    // takes the picture's memory over from its start: those rows stay
+    // (they would come back as fresh pages to clear), and the bands are
+    // cut from the bottom up, so the rows that go, go first. Four bands
+    // of tile rows: the most held stays below the frames with the view
+    // drawn next, and each band keeps every core busy.
+    const int64_t kept = int64_t(std::min<double>(Image.Height(), std::ceil(viewPixels / std::max(Image.Width(), 1))));
+    const int64_t band = (tileRows + 3) / 4;
+    int64_t cutFrom = n;  // frames [cutFrom, n) are cut, their rows maybe given back
+    try {
         for (int64_t lastRow = tileRows; lastRow > 0; lastRow -= band) {
             const int64_t firstRow = std::max<int64_t>(0, lastRow - band);
             const int64_t first = firstRow * perRow, last = std::min<int64_t>(lastRow * perRow, n);
             ParallelFor(last - first, minPerPart, [&](int64_t from, int64_t to) { cut(first + from, first + to); });
+            cutFrom = first;
             const int64_t top = std::clamp<int64_t>(int64_t(y0) + firstRow * fh, 0, Image.Height());
             const int64_t bottom = std::clamp<int64_t>(int64_t(y0) + lastRow * fh, 0, Image.Height());
             Image.DiscardRows(int(std::max(top, kept)), int(lastRow == tileRows ? Image.Height() : bottom));
         }
-    }
-
-    for (size_t i = 0; i < frames.size(); ++i) {
-        order[i] = frames[i].get();
-        names.push_back(frames[i]->FName);
-    }
-    try {
         IDLB_Bitmaps.AddRows(names, frames);
     } catch (...) {
         // The cells of the picture are as they were before the cut.
-        if (FImportPending)
-            PasteCells(Image, order, x0, y0, perRow);
+        PasteCells(Image, order, x0, y0, perRow, size_t(cutFrom));
         throw;
     }
     return order;

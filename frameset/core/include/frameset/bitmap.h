@@ -52,6 +52,13 @@ public:
     // image for sets of many small frames.
     static void AllocateTogether(Bitmap* const* images, size_t count, int width, int height);
 
+    // Lends this image's own memory to `count` images of width by height:
+    // image i takes the pixels from offset + i * width * height on, as they
+    // are. This image keeps its size and pixels; the memory goes with the
+    // last of them all to let go. False, and nothing changes, when the
+    // memory is not this image's own or the images do not fit in it.
+    bool ShareOwnPixels(Bitmap* const* images, size_t count, int width, int height, size_t offset);
+
     uint32_t Pixel(int x, int y) const { return FData[size_t(y) * size_t(FWidth) + size_t(x)]; }
     void SetPixel(int x, int y, uint32_t c) { FData[size_t(y) * size_t(FWidth) + size_t(x)] = c; }
     uint32_t* ScanLine(int y) { return FData + size_t(y) * size_t(FWidth); }
