@@ -372,7 +372,6 @@ bool TImportCommand::Apply()
         TImport::DrawOutlines(c.Image, FGrid);
         throw;
     }
-    FFrames = c.FrameOrder();
     c.FImportPending = false;
     c.WriteModified(true);
     c.Host()->UpdateMenuItems(&c);
@@ -389,7 +388,7 @@ void TImportCommand::Revert()
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
     TImport::DrawOutlines(picture, FGrid);
-    FRows = c.RemoveFrameRows(&FFrames);
+    FRows = c.RemoveFrameRows(&FCutOrder);
     StoreCounts(FOld);
     c.FImportPending = true;
     c.Image = std::move(picture);

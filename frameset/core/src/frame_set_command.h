@@ -156,7 +156,6 @@ private:
     int FWidth = 0, FHeight = 0;  // the picture's
     std::unique_ptr<uint32_t[]> FRest;
     std::vector<const TXBitmap*> FCutOrder;  // frame i was cell i
-    std::vector<const TXBitmap*> FFrames;    // in list order
     std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };
 
