@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <random>
 
 namespace {
@@ -330,6 +331,36 @@ TEST(BitmapSharedBlock, ImagesFromOneBlockAreIndependent)
     images.clear();
     EXPECT_EQ(moved.Pixel(3, 2), 411u);
     EXPECT_EQ(copy.Pixel(1, 0), 101u);
+}
+
+// An image lends its own memory: the borrowers see its pixels from the
+// offset on, the lender keeps its own, and the memory lives as long as
+// any of them. Only memory of its own, and only as much as it has.
+TEST(BitmapSharedBlock, LentMemoryOutlivesItsLender)
+{
+    auto lender = std::make_unique<Bitmap>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            lender->SetPixel(x, y, uint32_t(y * 4 + x));
+    std::vector<Bitmap> images(2);
+    Bitmap* pointers[] = {&images[0], &images[1]};
+    EXPECT_FALSE(lender->ShareOwnPixels(pointers, 2, 3, 2, 5)) << "12 pixels from 5 on need 17 of 16";
+    EXPECT_TRUE(images[0].IsEmpty());
+    ASSERT_TRUE(lender->ShareOwnPixels(pointers, 2, 3, 2, 2));
+    EXPECT_EQ(lender->Pixel(3, 3), 15u);
+    EXPECT_EQ(images[0].Pixels(), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(images[1].Pixels(), (std::vector<uint32_t>{8, 9, 10, 11, 12, 13}));
+    // Memory that is already shared is not lent again.
+    Bitmap other;
+    Bitmap* more[] = {&other};
+    EXPECT_FALSE(images[0].ShareOwnPixels(more, 1, 1, 1, 0));
+    EXPECT_FALSE(lender->ShareOwnPixels(more, 1, 1, 1, 0));
+    EXPECT_TRUE(other.IsEmpty());
+    // The lender gone, the memory stays with the others.
+    lender.reset();
+    images[0].SetPixel(0, 0, 42);
+    EXPECT_EQ(images[0].Pixel(0, 0), 42u);
+    EXPECT_EQ(images[1].Pixel(2, 1), 13u);
 }
 
 TEST(BitmapSharedBlock, EmptySizesAndNoImages)

@@ -224,13 +224,18 @@ void Bitmap::AllocateTogether(Bitmap* const* images, size_t count, int width, in
     MemoryMeter::Request(uint64_t(each) * count * sizeof(uint32_t));
     const size_t bytes = SharedBlock::HeaderBytes + PixelBytes(each * count);
     auto* block = new (AllocatePixelBytes(bytes)) SharedBlock{{count}};
-    uint32_t* next = block->Pixels();
-    for (size_t i = 0; i < count; ++i, next += each) {
+    HandOut(block, block->Pixels(), images, count, w, h);
+}
+
+void Bitmap::HandOut(SharedBlock* block, uint32_t* first, Bitmap* const* images, size_t count, int width, int height)
+{
+    const size_t each = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i, first += each) {
         Bitmap& image = *images[i];
         image.Release();
-        image.FWidth = w;
-        image.FHeight = h;
-        image.FData = next;
+        image.FWidth = width;
+        image.FHeight = height;
+        image.FData = first;
         image.FStore = reinterpret_cast<uintptr_t>(block) | 1;
     }
 }
@@ -246,15 +251,7 @@ bool Bitmap::ShareOwnPixels(Bitmap* const* images, size_t count, int width, int 
         throw std::bad_alloc();
     auto* block = new (header) SharedBlock{{count + 1}, FData};
     FStore = reinterpret_cast<uintptr_t>(block) | 1;
-    uint32_t* next = FData + offset;
-    for (size_t i = 0; i < count; ++i, next += each) {
-        Bitmap& image = *images[i];
-        image.Release();
-        image.FWidth = width;
-        image.FHeight = height;
-        image.FData = next;
-        image.FStore = reinterpret_cast<uintptr_t>(block) | 1;
-    }
+    HandOut(block, FData + offset, images, count, width, height);
     return true;
 }
 

@@ -102,6 +102,9 @@ private:
     struct SharedBlock;
     void Release() noexcept;
     void Reshape(int width, int height);
+    // Gives images their pixels one after the other in the block, from first on.
+    static void HandOut(SharedBlock* block, uint32_t* first, Bitmap* const* images, size_t count, int width,
+                        int height);
     // One word for where the pixels live, so a small frame stays small:
     // the shared block's address with the lowest bit set, or twice the
     // pixels owned at FData, which this image alone frees.
