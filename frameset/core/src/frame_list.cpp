@@ -3,68 +3,220 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <stdexcept>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
-// The names side by side in one buffer, with their case folded once:
-// sorting a large set then reads one block of memory instead of one string
-// per row scattered among the frames' pixels, and compares plain numbers.
-// Orders exactly as QString::compare with case ignored, which folds each
-// character alike; a name holding a surrogate pair is compared by Qt.
+// The names side by side in one buffer, with their case folded once, and
+// each name's first characters as one number: sorting a large set then
+// reads one block of memory instead of one string per row scattered among
+// the frames' pixels, and mostly compares plain numbers. Orders exactly as
+// QString::compare with case ignored, which folds each character alike; a
+// name holding a surrogate pair is compared by Qt.
 class NameKeys {
 public:
     template <class TextOf>
     NameKeys(size_t n, TextOf textOf)
     {
-        FStart.reserve(n + 1);
-        FPlain.reserve(n);
-        size_t total = 0;
-        for (size_t i = 0; i < n; ++i)
-            total += size_t(textOf(i).size());
-        FText.reserve(total);
-        FFolded.reserve(total);
-        FStart.push_back(0);
+        if (n >= size_t(UINT32_MAX))
+            throw std::length_error("too many rows to sort");
+        FSource.resize(n);
+        FKey.resize(n);
+        FPlain.resize(n);
+        FStart.resize(n + 1);
+        FFolded.reserve(n * 8);
+        FStart[0] = 0;
         for (size_t i = 0; i < n; ++i) {
             // Each name's characters lie somewhere of their own: ask for
             // those a few rows ahead, so the waits for memory overlap.
             if (i + Ahead < n)
                 __builtin_prefetch(textOf(i + Ahead).constData());
             const QString& text = textOf(i);
+            FSource[i] = &text;
             bool plain = true;
             for (QChar c : text) {
-                FText.push_back(c.unicode());
-                FFolded.push_back(char16_t(c.toCaseFolded().unicode()));
+                const char16_t u = c.unicode();
+                const char16_t folded = u < 0x80 ? char16_t(u >= 'A' && u <= 'Z' ? u + 32 : u)
+                                                 : char16_t(c.toCaseFolded().unicode());
+                FFolded.push_back(folded);
+                FNarrow = FNarrow && folded < 0x100;
                 plain = plain && !c.isSurrogate();
             }
-            FStart.push_back(FText.size());
-            FPlain.push_back(plain);
+            if (FFolded.size() >= size_t(UINT32_MAX))
+                throw std::length_error("names too long to sort");
+            FStart[i + 1] = uint32_t(FFolded.size());
+            FPlain[i] = plain;
         }
+        for (size_t i = 0; i < n; ++i)
+            FKey[i] = KeyAt(uint32_t(i), 0);
     }
+
     bool Less(uint32_t a, uint32_t b) const
     {
-        if (FPlain[a] && FPlain[b])
-            return View(FFolded, a).compare(View(FFolded, b)) < 0;
-        const std::u16string_view x = View(FText, a), y = View(FText, b);
-        return QStringView(x.data(), qsizetype(x.size())).compare(QStringView(y.data(), qsizetype(y.size())),
-                                                                   Qt::CaseInsensitive) < 0;
+        if (FPlain[a] && FPlain[b]) {
+            if (FKey[a] != FKey[b])
+                return FKey[a] < FKey[b];
+            return View(a).compare(View(b)) < 0;
+        }
+        return QStringView(*FSource[a]).compare(QStringView(*FSource[b]), Qt::CaseInsensitive) < 0;
+    }
+
+    // Row numbers first .. first + count - 1 in a stable order by Less.
+    std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const
+    {
+        std::vector<uint32_t> order(count);
+        std::iota(order.begin(), order.end(), first);
+        if (!std::all_of(FPlain.begin() + first, FPlain.begin() + first + count, [](bool p) { return p; })) {
+            std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return Less(a, b); });
+            return order;
+        }
+        std::vector<Item> items(count), scratch(count);
+        for (uint32_t k = 0; k < count; ++k)
+            items[k] = Item{0, first + k, 0};
+        SortRuns(items.data(), scratch.data(), count);
+        for (uint32_t k = 0; k < count; ++k)
+            order[k] = items[k].Row;
+        return order;
     }
 
 private:
-    static constexpr size_t Ahead = 16;
+    static constexpr size_t Ahead = 48;
 
-    std::u16string_view View(const std::vector<char16_t>& chars, uint32_t i) const
+    struct Item {
+        uint64_t Key;
+        uint32_t Row;
+        uint8_t Rest;  // characters past those sorted on before, Step() + 1 for more
+    };
+
+    std::u16string_view View(uint32_t i) const
     {
-        return std::u16string_view(chars.data() + FStart[i], FStart[i + 1] - FStart[i]);
+        return std::u16string_view(FFolded.data() + FStart[i], FStart[i + 1] - FStart[i]);
+    }
+    uint32_t Length(uint32_t i) const { return FStart[i + 1] - FStart[i]; }
+
+    // Folded characters depth .. depth + Step() - 1 of row i, the first
+    // one highest, those past the end as 0: a smaller number means a
+    // smaller name, an equal one says nothing about the characters beyond.
+    // Eight characters of a byte each when no name holds one above 255,
+    // else four of two bytes.
+    uint32_t Step() const { return FNarrow ? 8 : 4; }
+    uint64_t KeyAt(uint32_t i, uint32_t depth) const
+    {
+        const std::u16string_view v = View(i);
+        const uint32_t step = Step(), bits = 64 / step;
+        uint64_t key = 0;
+        for (uint32_t k = 0; k < step; ++k)
+            key = (key << bits) | (depth + k < v.size() ? uint64_t(v[depth + k]) : 0);
+        return key;
     }
 
-    std::vector<char16_t> FText;
+    // Sorts plain rows stably: on their first Step() characters and then on
+    // how many characters follow, up to Step() + 1. In a run of equal keys,
+    // names no longer than the characters sorted on so far are equal to one
+    // another when their length is, and come before the longer ones; those
+    // are sorted on the next Step() characters, and so on (a list of runs
+    // rather than calls: names may be very long).
+    void SortRuns(Item* items, Item* scratch, size_t count) const
+    {
+        struct Run {
+            size_t First, Size;
+            uint32_t Depth;
+        };
+        const uint32_t step = Step();
+        std::vector<Run> runs{{0, count, 0}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            Item* it = items + run.First;
+            for (size_t k = 0; k < run.Size; ++k) {
+                it[k].Key = KeyAt(it[k].Row, run.Depth);
+                it[k].Rest = uint8_t(std::min<uint32_t>(Length(it[k].Row) - run.Depth, step + 1));
+            }
+            SortOnKeys(it, scratch, run.Size);
+            for (size_t i = 0; i < run.Size;) {
+                size_t j = i + 1;
+                while (j < run.Size && it[j].Key == it[i].Key && it[j].Rest == it[i].Rest)
+                    ++j;
+                if (j - i > 1 && it[i].Rest == step + 1)
+                    runs.push_back({run.First + i, j - i, run.Depth + step});
+                i = j;
+            }
+        }
+    }
+
+    static bool Before(const Item& x, const Item& y) { return x.Key < y.Key || (x.Key == y.Key && x.Rest < y.Rest); }
+
+    // A stable sort on Key and Rest: for many items by bytes from the
+    // lowest, skipping the bytes all share (most names hold no character
+    // above 255); for few by merging sorted pieces.
+    static void SortOnKeys(Item* items, Item* scratch, size_t n)
+    {
+        if (n < 2)
+            return;
+        if (n <= 512) {
+            // Pieces of 16 by insertion, then merged in pairs to and fro.
+            constexpr size_t Piece = 16;
+            for (size_t p = 0; p < n; p += Piece) {
+                const size_t e = std::min(n, p + Piece);
+                for (size_t k = p + 1; k < e; ++k) {
+                    const Item x = items[k];
+                    size_t m = k;
+                    for (; m > p && Before(x, items[m - 1]); --m)
+                        items[m] = items[m - 1];
+                    items[m] = x;
+                }
+            }
+            Item* from = items;
+            Item* to = scratch;
+            for (size_t width = Piece; width < n; width *= 2) {
+                for (size_t p = 0; p < n; p += 2 * width) {
+                    const size_t mid = std::min(n, p + width), e = std::min(n, p + 2 * width);
+                    std::merge(from + p, from + mid, from + mid, from + e, to + p, Before);
+                }
+                std::swap(from, to);
+            }
+            if (from != items)
+                std::copy(from, from + n, items);
+            return;
+        }
+        // Byte 8 is Rest, the least significant.
+        std::array<std::array<uint32_t, 256>, 9> counts{};
+        for (size_t k = 0; k < n; ++k) {
+            for (int b = 0; b < 8; ++b)
+                ++counts[size_t(b)][(items[k].Key >> (8 * b)) & 0xFF];
+            ++counts[8][items[k].Rest];
+        }
+        const auto digit = [](const Item& it, int b) -> uint32_t {
+            return b == 8 ? it.Rest : uint32_t((it.Key >> (8 * b)) & 0xFF);
+        };
+        Item* from = items;
+        Item* to = scratch;
+        for (int b : {8, 0, 1, 2, 3, 4, 5, 6, 7}) {
+            std::array<uint32_t, 256>& c = counts[size_t(b)];
+            if (std::find(c.begin(), c.end(), uint32_t(n)) != c.end())
+                continue;  // every item has this byte alike
+            uint32_t sum = 0;
+            for (uint32_t& v : c)
+                sum += std::exchange(v, sum);
+            for (size_t k = 0; k < n; ++k)
+                to[c[digit(from[k], b)]++] = from[k];
+            std::swap(from, to);
+        }
+        if (from != items)
+            std::copy(from, from + n, items);
+    }
+
+    std::vector<const QString*> FSource;
     std::vector<char16_t> FFolded;
-    std::vector<size_t> FStart;
+    std::vector<uint32_t> FStart;
+    std::vector<uint64_t> FKey;
     std::vector<bool> FPlain;
+    bool FNarrow = true;
 };
 
 // Row numbers in list order, in blocks of a few hundred, for a list that
@@ -150,6 +302,9 @@ private:
 
 }  // namespace
 
+// Rows ahead asked for when they are read out of order.
+constexpr size_t Ahead = 16;
+
 void FrameList::Changed() const
 {
     if (FUpdateDepth > 0)
@@ -169,21 +324,21 @@ void FrameList::EndUpdate()
 void FrameList::SetSelected(int i, bool on)
 {
     Row& row = FRows.at(size_t(i));
-    if (row.Selected == on)
+    if (row.Selected() == on)
         return;
-    row.Selected = on;
+    row.SetSelected(on);
     Changed();
 }
 
 int FrameList::SelCount() const
 {
-    return int(std::count_if(FRows.begin(), FRows.end(), [](const Row& r) { return r.Selected; }));
+    return int(std::count_if(FRows.begin(), FRows.end(), [](const Row& r) { return r.Selected(); }));
 }
 
 void FrameList::ClearSelection()
 {
     for (Row& row : FRows)
-        row.Selected = false;
+        row.SetSelected(false);
     Changed();
 }
 
@@ -191,18 +346,23 @@ void FrameList::SetSorted(bool on)
 {
     if (FSorted == on)
         return;
-    FSorted = on;
     if (on) {
+        if (FRows.size() >= size_t(UINT32_MAX))
+            throw std::length_error("too many frames to sort");
         const NameKeys keys(FRows.size(), [this](size_t i) -> const QString& { return FRows[i].Text; });
-        std::vector<uint32_t> order(FRows.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys.Less(a, b); });
-        std::vector<Row> sorted;
-        sorted.reserve(FRows.size());
-        for (uint32_t k : order)
-            sorted.push_back(Row{std::move(FRows[k].Text), std::move(FRows[k].Frame), false});
+        const std::vector<uint32_t> order = keys.StableOrder(0, uint32_t(FRows.size()));
+        std::vector<Row> sorted(FRows.size());
+        // From here on nothing allocates.
+        for (size_t i = 0; i < order.size(); ++i) {
+            // The rows are read in name order, all over the list: ask ahead.
+            if (i + Ahead < order.size())
+                __builtin_prefetch(&FRows[order[i + Ahead]]);
+            sorted[i] = std::move(FRows[order[i]]);
+            sorted[i].SetSelected(false);
+        }
         FRows.swap(sorted);
     }
+    FSorted = on;
     Changed();
 }
 
@@ -218,7 +378,7 @@ int FrameList::SortedPlace(const QString& text) const
 int FrameList::Add(const QString& text, std::unique_ptr<TXBitmap> frame)
 {
     const int index = FSorted ? SortedPlace(text) : Count();
-    FRows.insert(FRows.begin() + index, Row{text, std::move(frame), false});
+    FRows.insert(FRows.begin() + index, Row(QString(text), std::move(frame), false));
     Changed();
     return index;
 }
@@ -229,10 +389,13 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
     if (m == 0)
         return;
     const size_t n0 = FRows.size();
+    if (n0 + m >= size_t(UINT32_MAX))
+        throw std::length_error("too many frames");
     if (!FSorted) {
         FRows.reserve(n0 + m);
+        // From here on nothing allocates.
         for (size_t i = 0; i < m; ++i)
-            FRows.push_back(Row{std::move(texts[i]), std::move(frames[i]), false});
+            FRows.emplace_back(std::move(texts[i]), std::move(frames[i]), false);
         Changed();
         return;
     }
@@ -241,15 +404,12 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
     const auto less = [&](uint32_t a, uint32_t b) { return keys.Less(a, b); };
     std::vector<uint32_t> order(n0);
     std::iota(order.begin(), order.end(), 0u);
-    std::vector<uint32_t> added(m);
-    std::iota(added.begin(), added.end(), uint32_t(n0));
-    std::vector<Row> rebuilt;
-    rebuilt.reserve(n0 + m);
+    std::vector<Row> rebuilt(n0 + m);
     if (std::is_sorted(order.begin(), order.end(), less)) {
         // Add puts a row after every row that sorts before or equal to it,
         // so the list stays in order and equal names keep their arrival
         // order: a stable sort of the new rows merged in after the old.
-        std::stable_sort(added.begin(), added.end(), less);
+        const std::vector<uint32_t> added = keys.StableOrder(uint32_t(n0), uint32_t(m));
         std::vector<uint32_t> merged(n0 + m);
         std::merge(order.begin(), order.end(), added.begin(), added.end(), merged.begin(), less);
         order.swap(merged);
@@ -258,16 +418,21 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
         // where a binary search over the rows of that moment ends. The same
         // searches, on row numbers kept in blocks.
         BlockedOrder blocked{uint32_t(n0)};
-        for (uint32_t j : added)
+        for (uint32_t j = uint32_t(n0); j < uint32_t(n0 + m); ++j)
             blocked.Insert(blocked.UpperBound(j, less), j);
         order = blocked.Flat();
     }
     // From here on nothing allocates.
-    for (uint32_t k : order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + Ahead < order.size()) {
+            const uint32_t ahead = order[i + Ahead];
+            __builtin_prefetch(ahead < n0 ? static_cast<const void*>(&FRows[ahead]) : &texts[ahead - n0]);
+        }
+        const uint32_t k = order[i];
         if (k < n0)
-            rebuilt.push_back(std::move(FRows[k]));
+            rebuilt[i] = std::move(FRows[k]);
         else
-            rebuilt.push_back(Row{std::move(texts[k - n0]), std::move(frames[k - n0]), false});
+            rebuilt[i] = Row(std::move(texts[k - n0]), std::move(frames[k - n0]), false);
     }
     FRows.swap(rebuilt);
     Changed();
@@ -276,7 +441,7 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
 void FrameList::Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame)
 {
     index = std::clamp(index, 0, Count());
-    FRows.insert(FRows.begin() + index, Row{text, std::move(frame), false});
+    FRows.insert(FRows.begin() + index, Row(QString(text), std::move(frame), false));
     Changed();
 }
 
@@ -289,7 +454,7 @@ void FrameList::Delete(int index)
 std::unique_ptr<TXBitmap> FrameList::Take(int index, QString* text)
 {
     Row& row = FRows.at(size_t(index));
-    std::unique_ptr<TXBitmap> frame = std::move(row.Frame);
+    std::unique_ptr<TXBitmap> frame = row.TakeFrame();
     if (text)
         *text = row.Text;
     FRows.erase(FRows.begin() + index);
@@ -303,7 +468,7 @@ void FrameList::Move(int from, int to)
         return;
     Row row = std::move(FRows[size_t(from)]);
     FRows.erase(FRows.begin() + from);
-    row.Selected = false;
+    row.SetSelected(false);
     to = std::clamp(to, 0, Count());
     FRows.insert(FRows.begin() + to, std::move(row));
     Changed();
@@ -315,7 +480,7 @@ void FrameList::RotateBack(int k)
     if (k == 0)
         return;
     for (int i = 0; i < k; ++i)
-        FRows[size_t(i)].Selected = false;
+        FRows[size_t(i)].SetSelected(false);
     std::rotate(FRows.begin(), FRows.begin() + k, FRows.end());
     Changed();
 }
@@ -327,7 +492,7 @@ void FrameList::RotateForward(int k)
         return;
     const int first = Count() - k;
     for (int i = first; i < Count(); ++i)
-        FRows[size_t(i)].Selected = false;
+        FRows[size_t(i)].SetSelected(false);
     std::rotate(FRows.begin(), FRows.begin() + first, FRows.end());
     Changed();
 }
@@ -338,7 +503,7 @@ void FrameList::Reverse()
         return;
     std::reverse(FRows.begin(), FRows.end());
     for (size_t i = 1; i < FRows.size(); ++i)
-        FRows[i].Selected = false;
+        FRows[i].SetSelected(false);
     Changed();
 }
 
@@ -363,8 +528,8 @@ std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
-        if (row.Selected) {
-            taken.push_back(TakenRow{int(i), std::move(row.Text), std::move(row.Frame)});
+        if (row.Selected()) {
+            taken.push_back(TakenRow{int(i), std::move(row.Text), row.TakeFrame()});
         } else {
             if (kept != i)
                 FRows[kept] = std::move(row);
@@ -387,9 +552,9 @@ void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::uniqu
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
-        if (row.Selected) {
+        if (row.Selected()) {
             texts.push_back(std::move(row.Text));
-            frames.push_back(std::move(row.Frame));
+            frames.push_back(row.TakeFrame());
         } else {
             if (kept != i)
                 FRows[kept] = std::move(row);
@@ -410,12 +575,8 @@ void FrameList::InsertRows(int index, std::vector<QString>& texts,
     // Empty rows first, so a failure leaves every frame where it was.
     FRows.resize(FRows.size() + n);
     std::rotate(FRows.begin() + index, FRows.end() - ptrdiff_t(n), FRows.end());
-    for (size_t i = 0; i < n; ++i) {
-        Row& row = FRows[size_t(index) + i];
-        row.Text = std::move(texts[i]);
-        row.Frame = std::move(frames[i]);
-        row.Selected = selected;
-    }
+    for (size_t i = 0; i < n; ++i)
+        FRows[size_t(index) + i] = Row(std::move(texts[i]), std::move(frames[i]), selected);
     Changed();
 }
 
@@ -425,8 +586,8 @@ FrameList::TArrangement FrameList::Arrangement() const
     a.Frames.reserve(FRows.size());
     a.Selected.reserve(FRows.size());
     for (const Row& row : FRows) {
-        a.Frames.push_back(row.Frame.get());
-        a.Selected.push_back(row.Selected);
+        a.Frames.push_back(row.Frame());
+        a.Selected.push_back(row.Selected());
     }
     a.Sorted = FSorted;
     return a;
@@ -439,18 +600,20 @@ void FrameList::Arrange(const TArrangement& to)
     std::unordered_map<const TXBitmap*, size_t> at;
     at.reserve(FRows.size());
     for (size_t i = 0; i < FRows.size(); ++i)
-        at.emplace(FRows[i].Frame.get(), i);
-    std::vector<Row> rows(FRows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
+        at.emplace(FRows[i].Frame(), i);
+    std::vector<size_t> from(FRows.size());
+    for (size_t i = 0; i < from.size(); ++i) {
         const auto found = at.find(to.Frames[i]);
         if (found == at.end())
             throw std::logic_error("arrangement of another list");
-        rows[i].Text = FRows[found->second].Text;
-        rows[i].Selected = to.Selected[i];
+        from[i] = found->second;
     }
-    // Nothing can fail from here on: the frames move last.
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].Frame = std::move(FRows[at.find(to.Frames[i])->second].Frame);
+    std::vector<Row> rows(FRows.size());
+    // Nothing can fail from here on: the rows move last.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = std::move(FRows[from[i]]);
+        rows[i].SetSelected(to.Selected[i]);
+    }
     FRows = std::move(rows);
     FSorted = to.Sorted;
     Changed();
@@ -469,8 +632,8 @@ std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
-        if (row.Frame && std::binary_search(wanted.begin(), wanted.end(), row.Frame.get())) {
-            taken.push_back(TakenRow{int(i), std::move(row.Text), std::move(row.Frame)});
+        if (row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame())) {
+            taken.push_back(TakenRow{int(i), std::move(row.Text), row.TakeFrame()});
         } else {
             if (kept != i)
                 FRows[kept] = std::move(row);
@@ -490,9 +653,7 @@ void FrameList::PutBack(std::vector<TakenRow>& rows, bool selected)
     size_t from = 0, next = 0;
     for (size_t i = 0; i < merged.size(); ++i) {
         if (next < rows.size() && (size_t(rows[next].Index) <= i || from == FRows.size())) {
-            merged[i].Text = std::move(rows[next].Text);
-            merged[i].Frame = std::move(rows[next].Frame);
-            merged[i].Selected = selected;
+            merged[i] = Row(std::move(rows[next].Text), std::move(rows[next].Frame), selected);
             ++next;
         } else {
             merged[i] = std::move(FRows[from++]);

@@ -4,6 +4,7 @@
 #include "frameset/frame.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,8 +23,8 @@ public:
 
     int Count() const { return int(FRows.size()); }
     const QString& Text(int i) const { return FRows.at(size_t(i)).Text; }
-    TXBitmap* Frame(int i) const { return FRows.at(size_t(i)).Frame.get(); }
-    bool Selected(int i) const { return FRows.at(size_t(i)).Selected; }
+    TXBitmap* Frame(int i) const { return FRows.at(size_t(i)).Frame(); }
+    bool Selected(int i) const { return FRows.at(size_t(i)).Selected(); }
     void SetSelected(int i, bool on);
     int SelCount() const;
     void ClearSelection();
@@ -105,11 +106,47 @@ public:
     void EndUpdate();
 
 private:
-    struct Row {
+    // A row: its text, and in one word the frame it owns with the
+    // selection in bit 0, so a whole-list command moves 32 bytes a row and
+    // never reads the frames.
+    class Row {
+    public:
+        Row() = default;
+        Row(QString&& text, std::unique_ptr<TXBitmap> frame, bool selected) noexcept
+            : Text(std::move(text)), FBits(reinterpret_cast<uintptr_t>(frame.release()) | (selected ? SelectedBit : 0))
+        {
+        }
+        Row(Row&& other) noexcept : Text(std::move(other.Text)), FBits(other.FBits) { other.FBits = 0; }
+        Row& operator=(Row&& other) noexcept
+        {
+            if (this != &other) {
+                delete Frame();
+                Text = std::move(other.Text);
+                FBits = other.FBits;
+                other.FBits = 0;
+            }
+            return *this;
+        }
+        ~Row() { delete Frame(); }
+
+        TXBitmap* Frame() const { return reinterpret_cast<TXBitmap*>(FBits & ~SelectedBit); }
+        bool Selected() const { return FBits & SelectedBit; }
+        void SetSelected(bool on) { FBits = (FBits & ~SelectedBit) | (on ? SelectedBit : 0); }
+        // Hands the frame over; the row keeps its text.
+        std::unique_ptr<TXBitmap> TakeFrame()
+        {
+            std::unique_ptr<TXBitmap> frame(Frame());
+            FBits = 0;
+            return frame;
+        }
+
         QString Text;
-        std::unique_ptr<TXBitmap> Frame;
-        bool Selected = false;
+
+    private:
+        static constexpr uintptr_t SelectedBit = 1;
+        uintptr_t FBits = 0;
     };
+    static_assert(alignof(TXBitmap) > 1, "bit 0 of a frame's address holds the selection");
     int SortedPlace(const QString& text) const;
     void Changed() const;
 
