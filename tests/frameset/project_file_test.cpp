@@ -391,12 +391,63 @@ TEST(NameLines, OnlyTheLinesAskedForAreRead)
     }
 }
 
+// Equal lines come back as one string (an opened set then holds each name
+// once); lines equal only with case ignored, or only as bytes of another
+// encoding, stay apart.
+TEST(NameLines, EqualLinesShareOneString)
+{
+    struct Case {
+        std::string bytes;
+        QStringList lines;
+        std::vector<std::pair<int, int>> shared;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\na\nA\r\n\r\n\n", {"a", "b", "a", "A", "", ""}, {{0, 2}, {4, 5}}},
+        {"caf\xC3\xA9\r\ncaf\xC3\xA9", {"café", "café"}, {{0, 1}}},  // UTF-8
+        {"caf\xE9\ncaf\xE9\n\x80", {"café", "café", "€"}, {{0, 1}}},   // Windows-1252
+    };
+    for (const Case& c : cases) {
+        const QStringList got = DecodeNameLines(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        ASSERT_EQ(got, c.lines) << c.bytes;
+        for (auto [a, b] : c.shared)
+            EXPECT_EQ(got[a].constData(), got[b].constData()) << c.bytes << " lines " << a << ", " << b;
+    }
+    const QStringList distinct = DecodeNameLines(reinterpret_cast<const uint8_t*>("a\nA"), 3);
+    EXPECT_NE(distinct[0].constData(), distinct[1].constData());
+}
+
 TEST(NameLines, EncodingKeepsOneLinePerName)
 {
     const QByteArray bytes = EncodeNameLines({"a", "b\nc", "x\ry", "é"});
     EXPECT_EQ(bytes, QByteArray("a\r\nb c\r\nx y\r\n\xC3\xA9\r\n"));
     EXPECT_EQ(DecodeNameLines(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())),
               QStringList({"a", "b c", "x y", "é"}));
+}
+
+// An opened set holds its names in its frames and rows only, each equal
+// name once; what a save writes follows the list as it is now.
+TEST_F(ProjectFileTest, OpenedNamesAreHeldOnceAndSavedInListOrder)
+{
+    auto child = NewChild();
+    const QStringList names = {"x", "größe", "x", "", "größe", ""};
+    AddFrames(*child, names, 2, 2);
+    SaveBytes(*child, "names.qrn");
+
+    auto loaded = NewChild("NONAME2");
+    loaded->LoadFromFile(Path("names.qrn"));
+    ExpectFramesMatch(*loaded, names, 2, 2);
+    EXPECT_TRUE(Internals(*loaded).FNames.isEmpty());
+    EXPECT_EQ(loaded->Names(), names);
+    const FrameList& list = loaded->IDLB_Bitmaps;
+    EXPECT_EQ(list.Text(0).constData(), list.Text(2).constData());
+    EXPECT_EQ(list.Text(1).constData(), list.Frame(4)->FName.constData());
+
+    loaded->IDLB_Bitmaps.Reverse();
+    const QStringList reversed = {"", "größe", "", "x", "größe", "x"};
+    EXPECT_EQ(loaded->Names(), reversed);
+    const Bytes file = SaveBytes(*loaded, "names.qrn");
+    const std::string lines = "\r\ngröße\r\n\r\nx\r\ngröße\r\nx\r\n";
+    EXPECT_EQ(std::string(file.end() - qsizetype(lines.size()), file.end()), lines);
 }
 
 TEST_F(ProjectFileTest, OlderLayoutIsRead)

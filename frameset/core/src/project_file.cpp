@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -168,6 +170,53 @@ QByteArray EncodeNameLines(const QStringList& names)
     return out;
 }
 
+namespace {
+
+// The lines seen so far by their bytes, in one open-addressed block (no
+// allocation per line): Find gives the first line with the same bytes, or
+// -1 after noting this one as line `index`.
+class TLineTable {
+public:
+    qsizetype Find(std::string_view bytes, qsizetype index)
+    {
+        if (2 * (FLines.size() + 1) > FSlots.size())
+            Grow();
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = std::hash<std::string_view>()(bytes) & mask;; slot = (slot + 1) & mask) {
+            const int64_t at = FSlots[slot];
+            if (at < 0) {
+                FSlots[slot] = int64_t(FLines.size());
+                FLines.push_back({bytes, index});
+                return -1;
+            }
+            if (FLines[size_t(at)].Bytes == bytes)
+                return FLines[size_t(at)].Index;
+        }
+    }
+
+private:
+    struct TLine {
+        std::string_view Bytes;
+        qsizetype Index;
+    };
+    void Grow()
+    {
+        FSlots.assign(std::max<size_t>(64, 2 * FSlots.size()), -1);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t k = 0; k < FLines.size(); ++k) {
+            size_t slot = std::hash<std::string_view>()(FLines[k].Bytes) & mask;
+            while (FSlots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            FSlots[slot] = int64_t(k);
+        }
+    }
+
+    std::vector<int64_t> FSlots;
+    std::vector<TLine> FLines;
+};
+
+}  // namespace
+
 QStringList DecodeNameLines(const uint8_t* data, size_t size, qsizetype maxLines)
 {
     const void* zero = size ? std::memchr(data, 0, size) : nullptr;
@@ -182,11 +231,19 @@ QStringList DecodeNameLines(const uint8_t* data, size_t size, qsizetype maxLines
     if (utf8 && text.startsWith("\xEF\xBB\xBF"))
         p += 3;  // a byte order mark is no part of the first name
     QStringList lines;
+    // Equal lines share one string: an imported set's names repeat every
+    // thousand frames, and its frames and rows then hold each name once.
+    TLineTable first;
     while (p < end && lines.size() < maxLines) {
         const uint8_t* start = p;
         while (p < end && *p != '\r' && *p != '\n')
             ++p;
-        lines << DecodeNameLine(start, size_t(p - start), utf8);
+        const std::string_view bytes(reinterpret_cast<const char*>(start), size_t(p - start));
+        const qsizetype same = first.Find(bytes, lines.size());
+        if (same < 0)
+            lines << DecodeNameLine(start, bytes.size(), utf8);
+        else
+            lines << lines.at(same);
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
@@ -290,6 +347,8 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     child.Image = file.Record.HasPicture ? std::move(file.Record.Picture) : Bitmap(1, 1);
     child.FNames = std::move(file.Names);
     child.SliceImage(0, 0);
+    // The frames and rows hold the names now.
+    child.FNames = QStringList();
     if (!ShowStoredView(child))
         child.RenderView();
     if (file.CurrentLayout) {
@@ -340,6 +399,16 @@ void WriteProjectFile(QIODevice& out, const TChild& child, int32_t left, int32_t
 
 void TChild::Save() { SaveToFile(FFilePath); }
 
+QStringList TChild::Names() const
+{
+    const int rows = std::min(FFrameCount, IDLB_Bitmaps.Count());
+    QStringList names;
+    names.reserve(std::max(rows, 0));
+    for (int i = 0; i < rows; ++i)
+        names << IDLB_Bitmaps.Text(i);
+    return names;
+}
+
 void TChild::SaveToFile(const QString& path)
 {
     if (FDragging)
@@ -355,10 +424,6 @@ void TChild::SaveToFile(const QString& path)
         FViewMode = 0;
         RenderTiledView();
         SetFileName(path);
-        const int rows = std::min(FFrameCount, IDLB_Bitmaps.Count());
-        FNames.clear();
-        for (int i = 0; i < rows; ++i)
-            FNames << IDLB_Bitmaps.Text(i);
         FRowCount = (FFrameCount - 1) / TilesPerRow() + 1;
 
         // Left and Top of the view control: minus the scroll position.

@@ -203,7 +203,8 @@ public:
     bool Animating() const { return FAnimating; }
     int32_t AnimIndex() const { return FAnimIndex; }
     int32_t RowCount() const { return FRowCount; }
-    const QStringList& Names() const { return FNames; }
+    // The names a save writes: the texts of the first FrameCount rows.
+    QStringList Names() const;
     const TSelected& Selected() const { return *FSelected; }
 
     // --- the tiled import's state (changed by TImport)
@@ -263,6 +264,7 @@ private:
     bool FOutlinesShown = false;
     bool FImportPending = false;
     int32_t FRowCount = 0;
+    // The names a load hands to the cut; released once the frames hold them.
     QStringList FNames;
 
     // The one writer of FModified.

@@ -54,8 +54,8 @@ TProjectFile ReadProjectFile(const QByteArray& bytes);
 void LoadProject(TChild& child, const QString& path, TProjectFile file);
 
 // Writes the child's project file (current layout) to out. The child's
-// view image must hold the uncropped tiled view and FNames and FRowCount
-// must be set, as SaveToFile does. left and top are the view control's
+// view image must hold the uncropped tiled view and FRowCount must be
+// set, as SaveToFile does. left and top are the view control's
 // place in its scroll box. The bytes go to sink piece by piece; to a device
 // the writer throws Exception("Stream write error") when a write fails.
 using ByteSink = std::function<void(const char* data, size_t size)>;
