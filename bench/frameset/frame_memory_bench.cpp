@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -93,6 +94,30 @@ int main(int argc, char** argv)
         const Usage after = Now();
         const double view = double(child->Image.PixelCount()) * 4;
         Print("core, opened (view not counted):", before, after, view);
+    }
+    {
+        // The same set with a name of its own for every frame (frames added
+        // from files): no name is shared, so each costs its own string.
+        const QString unique = dir.filePath("unique.qrn");
+        {
+            auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
+            child->LoadFromFile(project);
+            std::vector<QString> names;
+            std::vector<std::unique_ptr<TXBitmap>> frames;
+            for (int i = 0; i < child->IDLB_Bitmaps.Count(); ++i)
+                child->IDLB_Bitmaps.SetSelected(i, true);
+            child->IDLB_Bitmaps.TakeSelected(names, frames);
+            for (size_t i = 0; i < frames.size(); ++i)
+                names[i] = frames[i]->FName = QString("frame%1").arg(i, 5, 10, QChar('0'));
+            child->IDLB_Bitmaps.AddRows(names, frames);
+            child->SaveToFile(unique);
+        }
+        const Usage before = Now();
+        auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
+        child->LoadFromFile(unique);
+        const Usage after = Now();
+        const double view = double(child->Image.PixelCount()) * 4;
+        Print("core, opened, no two names alike:", before, after, view);
     }
     {
         ChildWindowOwner owner;

@@ -7,9 +7,12 @@
 #include <benchmark/benchmark.h>
 #include "bench/support/ratio_reporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +34,26 @@ std::unique_ptr<TXBitmap> Frame(const QString& name)
 struct Batch {
     std::vector<QString> Texts;
     std::vector<std::unique_ptr<TXBitmap>> Frames;
+    std::vector<FrameList::TakenRow> Taken;
+    // For the floors: plain words of a row's size, and numbers.
+    struct Word {
+        uint64_t W[4];
+    };
+    std::vector<Word> Plain, PlainSource;
+    std::vector<uint32_t> Order;
+    std::vector<uint64_t> Keys;
 };
+static_assert(sizeof(Batch::Word) == 32, "a floor moves as many bytes as the list moves per row");
+
+// n words with about every other one marked (as the rows' selection).
+std::vector<Batch::Word> PlainWords(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Batch::Word> words(n);
+    for (size_t i = 0; i < n; ++i)
+        words[i] = Batch::Word{{random(), random(), i, random() % 2}};
+    return words;
+}
 
 Batch NewRows(int n, uint32_t seed, const char* prefix)
 {
@@ -67,9 +89,9 @@ const std::vector<Command>& Commands()
         {"reverse", [](FrameList& l, Batch&, int n) { Fill(l, n, 1); }, [](FrameList& l, Batch&, int) { l.Reverse(); }},
         {"delete_selected", [](FrameList& l, Batch&, int n) { Fill(l, n, 2); },
          [](FrameList& l, Batch& b, int) {
-             // The removed rows are kept (for undo) and freed after timing.
-             for (FrameList::TakenRow& row : l.RemoveSelected())
-                 b.Frames.push_back(std::move(row.Frame));
+             // The removed rows are kept whole, as the undo step keeps
+             // them, and freed after timing.
+             b.Taken = l.RemoveSelected();
          }},
         {"back_one", [](FrameList& l, Batch&, int n) { Fill(l, n, 3); }, [](FrameList& l, Batch&, int) { l.RotateBack(1); }},
         {"forward_one", [](FrameList& l, Batch&, int n) { Fill(l, n, 4); },
@@ -124,13 +146,91 @@ const std::vector<Command>& Commands()
              b = NewRows(n, 15, "a");
          },
          [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+        // Floors: the same bytes moved without any list, measured in the
+        // same run; a command is at its floor when its ratio is theirs.
+        // The rows of an add appended into new memory, as add does.
+        {"floor_append", [](FrameList& l, Batch& b, int n) {
+             b.Plain = PlainWords(size_t(n / 2), 16);
+             b.PlainSource = PlainWords(size_t(n), 17);
+             benchmark::DoNotOptimize(l);
+         },
+         [](FrameList&, Batch& b, int) {
+             b.Plain.reserve(b.Plain.size() + b.PlainSource.size());
+             b.Plain.insert(b.Plain.end(), b.PlainSource.begin(), b.PlainSource.end());
+             benchmark::DoNotOptimize(b.Plain.data());
+         }},
+        // The marked words moved out to a new block, the rest closed up, as
+        // a delete does.
+        {"floor_compact", [](FrameList& l, Batch& b, int n) {
+             b.Plain = PlainWords(size_t(n), 18);
+             benchmark::DoNotOptimize(l);
+         },
+         [](FrameList&, Batch& b, int) {
+             std::vector<Batch::Word> taken;
+             taken.reserve(b.Plain.size() / 2 + 64);
+             size_t kept = 0;
+             for (size_t i = 0; i < b.Plain.size(); ++i)
+                 if (b.Plain[i].W[3])
+                     taken.push_back(b.Plain[i]);
+                 else
+                     b.Plain[kept++] = b.Plain[i];
+             b.Plain.resize(kept);
+             benchmark::DoNotOptimize(taken.data());
+         }},
+        // A plain std::sort of one number per row.
+        {"floor_std_sort", [](FrameList& l, Batch& b, int n) {
+             std::mt19937_64 random(19);
+             b.Keys.resize(size_t(n));
+             for (uint64_t& k : b.Keys)
+                 k = random();
+             benchmark::DoNotOptimize(l);
+         },
+         [](FrameList&, Batch& b, int) {
+             std::sort(b.Keys.begin(), b.Keys.end());
+             benchmark::DoNotOptimize(b.Keys.data());
+         }},
+        // The first character of every name read in list order, on the set
+        // the sort gets: what any sort on name has to read at least.
+        {"floor_read_names", [](FrameList& l, Batch&, int n) { Fill(l, n, 9); },
+         [](FrameList& l, Batch&, int) {
+             uint32_t sum = 0;
+             for (int i = 0; i < l.Count(); ++i) {
+                 const QString& text = l.Text(i);
+                 sum += text.isEmpty() ? 0u : text.front().unicode();
+             }
+             benchmark::DoNotOptimize(sum);
+         }},
+        // The rows gathered into a new block in a random order, as the last
+        // step of a sort does.
+        {"floor_gather", [](FrameList& l, Batch& b, int n) {
+             b.Plain = PlainWords(size_t(n), 20);
+             b.Order.resize(size_t(n));
+             std::iota(b.Order.begin(), b.Order.end(), 0u);
+             std::shuffle(b.Order.begin(), b.Order.end(), std::mt19937(21));
+             benchmark::DoNotOptimize(l);
+         },
+         [](FrameList&, Batch& b, int) {
+             std::vector<Batch::Word> out(b.Plain.size());
+             for (size_t i = 0; i < out.size(); ++i)
+                 out[i] = b.Plain[b.Order[i]];
+             benchmark::DoNotOptimize(out.data());
+         }},
     };
     return commands;
+}
+
+// The median time of each command at each size: one slow iteration on a
+// shared machine moves a mean far more.
+std::map<std::string, double>& Medians()
+{
+    static std::map<std::string, double> medians;
+    return medians;
 }
 
 void RunCommand(benchmark::State& state, const Command& command)
 {
     const int n = int(state.range(0));
+    std::vector<double> times;
     for (auto _ : state) {
         FrameList list;
         Batch batch;
@@ -140,6 +240,11 @@ void RunCommand(benchmark::State& state, const Command& command)
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(list.Count());
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        times.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + ptrdiff_t(times.size() / 2), times.end());
+        Medians()[std::string(command.Name) + "/" + std::to_string(n)] = times[times.size() / 2];
     }
 }
 
@@ -157,13 +262,13 @@ int main(int argc, char** argv)
                 ->Iterations(n >= 65536 ? 7 : n >= 10000 ? 25 : 200);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-22s %12s %12s %12s   %s\n", "ns per frame", "1,000", "10,000", "65,536", "65,536 / 1,000 (goal <= 2)");
+    std::printf("\n%-22s %12s %12s %12s   %s\n", "ns per frame (median)", "1,000", "10,000", "65,536", "65,536 / 1,000 (goal <= 2)");
     for (const Command& c : Commands()) {
         std::printf("%-22s", c.Name);
         double perFrame[3] = {};
         for (int i = 0; i < 3; ++i) {
             const std::string key = std::string(c.Name) + "/" + std::to_string(Sizes[i]);
-            perFrame[i] = reporter.Has(key) ? reporter.Seconds.at(key) / Sizes[i] * 1e9 : 0;
+            perFrame[i] = Medians().count(key) ? Medians().at(key) / Sizes[i] * 1e9 : 0;
             std::printf(" %12.2f", perFrame[i]);
         }
         std::printf("   %.2f\n", perFrame[0] > 0 ? perFrame[2] / perFrame[0] : 0.0);
