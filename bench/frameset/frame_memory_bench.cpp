@@ -87,14 +87,15 @@ int main(int argc, char** argv)
         child->RenderView();
         child->SaveToFile(project);
     }
-    {
+    // An opened project in the core, its view not counted.
+    const auto printOpened = [&env](const char* what, const QString& path) {
         const Usage before = Now();
         auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
-        child->LoadFromFile(project);
+        child->LoadFromFile(path);
         const Usage after = Now();
-        const double view = double(child->Image.PixelCount()) * 4;
-        Print("core, opened (view not counted):", before, after, view);
-    }
+        Print(what, before, after, double(child->Image.PixelCount()) * 4);
+    };
+    printOpened("core, opened (view not counted):", project);
     {
         // The same set with a name of its own for every frame (frames added
         // from files): no name is shared, so each costs its own string.
@@ -112,12 +113,7 @@ int main(int argc, char** argv)
             child->IDLB_Bitmaps.AddRows(names, frames);
             child->SaveToFile(unique);
         }
-        const Usage before = Now();
-        auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
-        child->LoadFromFile(unique);
-        const Usage after = Now();
-        const double view = double(child->Image.PixelCount()) * 4;
-        Print("core, opened, no two names alike:", before, after, view);
+        printOpened("core, opened, no two names alike:", unique);
     }
     {
         ChildWindowOwner owner;

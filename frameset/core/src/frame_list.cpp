@@ -61,10 +61,16 @@ public:
         if (FPlain[a] && FPlain[b]) {
             if (FKey[a] != FKey[b])
                 return FKey[a] < FKey[b];
+            // Names no longer than a key: equal keys leave only the length.
+            const uint32_t la = Length(a), lb = Length(b);
+            if (la <= Step() && lb <= Step())
+                return la < lb;
             return View(a).compare(View(b)) < 0;
         }
         return QStringView(*FSource[a]).compare(QStringView(*FSource[b]), Qt::CaseInsensitive) < 0;
     }
+
+    void Prefetch(uint32_t i) const { __builtin_prefetch(&FKey[i]); }
 
     // Row numbers first .. first + count - 1 in a stable order by Less.
     std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const
@@ -410,8 +416,18 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
         // so the list stays in order and equal names keep their arrival
         // order: a stable sort of the new rows merged in after the old.
         const std::vector<uint32_t> added = keys.StableOrder(uint32_t(n0), uint32_t(m));
+        // As std::merge, asking ahead for the keys of the new rows, which
+        // come in name order from all over.
         std::vector<uint32_t> merged(n0 + m);
-        std::merge(order.begin(), order.end(), added.begin(), added.end(), merged.begin(), less);
+        size_t from = 0, next = 0;
+        for (uint32_t& out : merged) {
+            if (next + Ahead < m)
+                keys.Prefetch(added[next + Ahead]);
+            if (next < m && (from == n0 || less(added[next], uint32_t(from))))
+                out = added[next++];
+            else
+                out = uint32_t(from++);
+        }
         order.swap(merged);
     } else {
         // Rows reordered since (reverse, rotate, drag): each Add puts its row
