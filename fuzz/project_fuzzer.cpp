@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TChild child(nullptr, nullptr, "NONAME1");
     LoadProject(child, "/fuzz/input.qrn", std::move(file));
-    Check(child.FrameCount() == child.IDLB_Bitmaps.Count());
-    for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i) {
-        const TXBitmap* frame = child.IDLB_Bitmaps.Frame(i);
+    Check(child.FrameCount() == child.List().Count());
+    for (int i = 0; i < child.List().Count(); ++i) {
+        const TXBitmap* frame = child.List().Frame(i);
         Check(frame && frame->Width() == child.FrameWidth() && frame->Height() == child.FrameHeight());
         Check(frame->FOwnerChild == &child);
     }
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Saved again (as SaveToFile prepares it) and read back: the same frames.
     child.RenderTiledView();
     Internals(child).FNames.clear();
-    for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i)
-        Internals(child).FNames << child.IDLB_Bitmaps.Text(i);
+    for (int i = 0; i < child.List().Count(); ++i)
+        Internals(child).FNames << child.List().Text(i);
     Internals(child).FRowCount = (child.FrameCount() - 1) / child.TilesPerRow() + 1;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

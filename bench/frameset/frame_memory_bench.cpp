@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         // Cut as the import's OK does, and named alike (the file names no
         // frame); the sheet is kept whole here, before and after.
         auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
-        child->Image = Sheet();
+        Internals(*child).FImage = Sheet();
         Internals(*child).FFrameCount = Frames;
         Internals(*child).FFrameWidth = Internals(*child).FFrameHeight = Side;
         Internals(*child).FNoInRow = 256;
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
         child->LoadFromFile(path);
         const Usage after = Now();
-        Print(what, before, after, double(child->Image.PixelCount()) * 4);
+        Print(what, before, after, double(child->Image().PixelCount()) * 4);
     };
     printOpened("core, opened (view not counted):", project);
     {
@@ -105,12 +105,12 @@ int main(int argc, char** argv)
             child->LoadFromFile(project);
             std::vector<QString> names;
             std::vector<std::unique_ptr<TXBitmap>> frames;
-            for (int i = 0; i < child->IDLB_Bitmaps.Count(); ++i)
-                child->IDLB_Bitmaps.SetSelected(i, true);
-            child->IDLB_Bitmaps.TakeSelected(names, frames);
+            for (int i = 0; i < child->List().Count(); ++i)
+                child->SelectRow(i, true);
+            Internals(*child).FList.TakeSelected(names, frames);
             for (size_t i = 0; i < frames.size(); ++i)
                 names[i] = frames[i]->FName = QString("frame%1").arg(i, 5, 10, QChar('0'));
-            child->IDLB_Bitmaps.AddRows(names, frames);
+            Internals(*child).FList.AddRows(names, frames);
             child->SaveToFile(unique);
         }
         printOpened("core, opened, no two names alike:", unique);

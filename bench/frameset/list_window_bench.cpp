@@ -51,7 +51,7 @@ struct Bench {
     void Reset(bool sorted, int n = Frames)
     {
         TChild& c = Child();
-        FrameList& list = c.IDLB_Bitmaps;
+        FrameList& list = Internals(c).FList;
         list.BeginUpdate();
         list.Clear();
         list.SetSorted(sorted);
@@ -68,7 +68,7 @@ struct Bench {
     void AddFrames(int n, uint32_t seed)
     {
         CutFrames(n, seed, "f");
-        Child().IDLB_Bitmaps.AddRows(PendingTexts, PendingFrames);
+        Internals(Child()).FList.AddRows(PendingTexts, PendingFrames);
     }
     // Frames as an import cuts them, waiting to go into the list.
     void CutFrames(int n, uint32_t seed, const char* prefix)
@@ -150,15 +150,15 @@ int main(int argc, char** argv)
     // buttons, the redraw and the list view follow.
     const auto import = [&] {
         TChild& c = b.Child();
-        c.IDLB_Bitmaps.AddRows(b.PendingTexts, b.PendingFrames);
-        Internals(c).FFrameCount = c.IDLB_Bitmaps.Count();
+        Internals(c).FList.AddRows(b.PendingTexts, b.PendingFrames);
+        Internals(c).FFrameCount = c.List().Count();
         c.UpdateButtons();
         c.RenderView();
     };
     const auto empty = [&](bool sorted) {
         return [&b, sorted] {
-            b.Child().IDLB_Bitmaps.Clear();
-            b.Child().IDLB_Bitmaps.SetSorted(sorted);
+            Internals(b.Child()).FList.Clear();
+            b.Child().SetAutoSort(sorted);
             Internals(b.Child()).FFrameCount = 0;
             b.CutFrames(Frames, 2, "sheet-");
         };

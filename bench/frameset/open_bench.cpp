@@ -50,7 +50,7 @@ struct Fixture {
                     frame->SetPixel(x, y, 0xFF000000u | (seed >> 8));
                 }
             const QString name = frame->FName;
-            child.IDLB_Bitmaps.Add(name, std::move(frame));
+            Internals(child).FList.Add(name, std::move(frame));
         }
         Internals(child).FFrameCount = Frames;
         child.RenderView();
@@ -72,7 +72,7 @@ void BM_OpenProject(benchmark::State& state)
     for (auto _ : state) {
         TChild child(nullptr, &f.Env, "NONAME1");
         child.LoadFromFile(f.ProjectPath);
-        benchmark::DoNotOptimize(child.IDLB_Bitmaps.Count());
+        benchmark::DoNotOptimize(child.List().Count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * f.FileSize);
 }

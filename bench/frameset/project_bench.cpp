@@ -45,7 +45,7 @@ struct Fixture {
                     frame->SetPixel(x, y, 0xFF000000u | (seed >> 8));
                 }
             const QString name = frame->FName;
-            Child->IDLB_Bitmaps.Add(name, std::move(frame));
+            Internals(*Child).FList.Add(name, std::move(frame));
         }
         Internals(*Child).FFrameCount = Frames;
         Internals(*Child).FNoInRow = 100;
@@ -78,7 +78,7 @@ void BM_LoadProject(benchmark::State& state)
     for (auto _ : state) {
         TChild child(nullptr, &f.Env, "NONAME1");
         child.LoadFromFile(f.ProjectPath);
-        benchmark::DoNotOptimize(child.IDLB_Bitmaps.Count());
+        benchmark::DoNotOptimize(child.List().Count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * f.FileSize);
 }

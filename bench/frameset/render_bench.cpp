@@ -25,14 +25,14 @@ struct Fixture {
         Internals(child).FFrameWidth = Internals(child).FFrameHeight = Side;
         Internals(child).FNoInRow = 100;
         Internals(child).FBorder = 4;
-        child.IDLB_Bitmaps.BeginUpdate();
+        Internals(child).FList.BeginUpdate();
         for (int i = 0; i < Frames; ++i) {
             auto frame = TXBitmap::CreateNamed(&child, QString::number(i));
             frame->SetSize(Side, Side, 0xFF000000u | uint32_t(i));
             const QString name = frame->FName;
-            child.IDLB_Bitmaps.Add(name, std::move(frame));
+            Internals(child).FList.Add(name, std::move(frame));
         }
-        child.IDLB_Bitmaps.EndUpdate();
+        Internals(child).FList.EndUpdate();
         Internals(child).FFrameCount = Frames;
     }
 };
@@ -62,7 +62,7 @@ void BM_RenderView(benchmark::State& state)
     Internals(c).FViewMode = uint8_t(state.range(0));
     for (auto _ : state) {
         c.RenderView();
-        benchmark::DoNotOptimize(c.Image.Bits());
+        benchmark::DoNotOptimize(c.Image().Bits());
     }
     state.SetLabel(state.range(0) == 0 ? "uncropped" : state.range(0) == 1 ? "cropped" : "preview");
 }

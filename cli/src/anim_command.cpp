@@ -79,8 +79,8 @@ int Commands::Anim(const QStringList& args)
     host.Bind(&child);
     LoadInputs(child, host, inputs);
     if (p.IsSet("sort")) {
-        child.IDLB_Bitmaps.SetSorted(true);
-        child.IDLB_Bitmaps.SetSorted(false);
+        child.SetAutoSort(true);
+        child.SetAutoSort(false);
     }
     if (interval > 0)
         child.SetInterval(interval);

@@ -158,8 +158,8 @@ int Commands::Sheet(const QStringList& args)
     }
 
     if (o.Sort) {
-        child.IDLB_Bitmaps.SetSorted(true);
-        child.IDLB_Bitmaps.SetSorted(false);
+        child.SetAutoSort(true);
+        child.SetAutoSort(false);
     }
     TFrameSetSettings settings = child.Settings();
     if (o.PerRow > 0)
@@ -193,7 +193,7 @@ int Commands::Sheet(const QStringList& args)
     layout.CellHeight = cropped ? crop.Height() : child.FrameHeight();
     layout.Padding = o.Padding;
     layout.Extrude = o.Extrude;
-    const Bitmap sheet = LayOutSheet(child.Image, layout);
+    const Bitmap sheet = LayOutSheet(child.Image(), layout);
 
     Output::Write(o.Output, Output::EncodeImage(sheet, o.Type));
 
@@ -204,12 +204,12 @@ int Commands::Sheet(const QStringList& args)
         data.Height = sheet.Height();
         data.Duration = child.Interval();
         const TRect inSource = cropped ? crop : TRect{0, 0, child.FrameWidth(), child.FrameHeight()};
-        for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i) {
+        for (int i = 0; i < child.List().Count(); ++i) {
             TSheetFrame f;
-            f.Name = child.IDLB_Bitmaps.Text(i);
+            f.Name = child.List().Text(i);
             f.OnSheet = layout.CellOnSheet(i);
             f.InSource = inSource;
-            const TXBitmap* frame = child.IDLB_Bitmaps.Frame(i);
+            const TXBitmap* frame = child.List().Frame(i);
             f.SourceWidth = frame ? frame->Width() : child.FrameWidth();
             f.SourceHeight = frame ? frame->Height() : child.FrameHeight();
             data.Frames.push_back(f);

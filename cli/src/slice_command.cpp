@@ -107,13 +107,13 @@ int Commands::Slice(const QStringList& args)
     // digits as the count needs, so no two files share a name.
     if (!QDir().mkpath(out))
         throw Exception(QString("%1: cannot create the folder").arg(out));
-    const int n = child.IDLB_Bitmaps.Count();
+    const int n = child.List().Count();
     const int digits = DigitsFor(n);
     Output::FolderBatch batch(out);
     host.Progress().Start("Writing", n);
     for (int i = 0; i < n; ++i) {
         const QString name = child.Title() + "-" + ZeroPadded(i, digits) + "." + kind;
-        batch.Add(name, Output::EncodeImage(*child.IDLB_Bitmaps.Frame(i), kind));
+        batch.Add(name, Output::EncodeImage(*child.List().Frame(i), kind));
         host.Progress().Step();
     }
     batch.Commit();

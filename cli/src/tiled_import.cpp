@@ -25,7 +25,7 @@ void ImportTiles(TChild& child, const QString& path, const TTiling& t)
     } catch (const Exception& e) {
         throw Exception(QString("%1: %2").arg(path, e.Message()));
     }
-    const int imageW = child.Image.Width(), imageH = child.Image.Height();
+    const int imageW = child.Image().Width(), imageH = child.Image().Height();
 
     // The region runs from the origin to the image's edge (or over whole
     // tiles), then every field is checked in the panel's tab order, as

@@ -18,7 +18,7 @@ protected:
     // The frame index the animation view shows now (read from its pixels).
     int Shown() const
     {
-        const uint32_t p = child.Image.Pixel(10, 10);
+        const uint32_t p = child.Image().Pixel(10, 10);
         return p == Bitmap::White ? -1 : int((p >> 16) & 0xFF);
     }
     std::vector<int> Ticks(int n)
@@ -41,18 +41,18 @@ TEST_F(Animation, StartShowsWhiteFramePictureThenFramesInOrder)
 {
     child.SetAnimating(true);
     EXPECT_TRUE(child.Animating());
-    EXPECT_EQ(child.Image.Width(), 32);
-    EXPECT_EQ(child.Image.Height(), 32);
+    EXPECT_EQ(child.Image().Width(), 32);
+    EXPECT_EQ(child.Image().Height(), 32);
     EXPECT_EQ(Shown(), -1);
-    EXPECT_TRUE(child.AnimationTimer.Running());
-    EXPECT_EQ(child.AnimationTimer.Interval(), 25);
+    EXPECT_TRUE(child.AnimationTimer().Running());
+    EXPECT_EQ(child.AnimationTimer().Interval(), 25);
     EXPECT_EQ(Ticks(6), (std::vector<int>{0, 1, 2, 3, 0, 1}));
 }
 
 TEST_F(Animation, SelectedFramesAreSkippedUnlessFullSequence)
 {
-    child.IDLB_Bitmaps.SetSelected(1, true);
-    child.IDLB_Bitmaps.SetSelected(2, true);
+    child.SelectRow(1, true);
+    child.SelectRow(2, true);
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(4), (std::vector<int>{0, 3, 0, 3}));
 
@@ -65,11 +65,11 @@ TEST_F(Animation, AllSelectedFreezesThenGoesOnFromWhereItWas)
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(2), (std::vector<int>{0, 1}));
     for (int i = 0; i < 4; ++i)
-        child.IDLB_Bitmaps.SetSelected(i, true);
+        child.SelectRow(i, true);
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(child.AnimIndex(), 2);
-    child.IDLB_Bitmaps.SetSelected(0, true);
-    child.IDLB_Bitmaps.SetSelected(3, false);
+    child.SelectRow(0, true);
+    child.SelectRow(3, false);
     EXPECT_EQ(Ticks(2), (std::vector<int>{3, 3}));
 }
 
@@ -79,8 +79,8 @@ TEST_F(Animation, LoopFlagIsNotReadAndRestartBeginsAtZero)
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(5), (std::vector<int>{0, 1, 2, 3, 0}));
     child.SetAnimating(false);
-    EXPECT_FALSE(child.AnimationTimer.Enabled());
-    EXPECT_EQ(child.Image.Width(), 128);  // tiled view again
+    EXPECT_FALSE(child.AnimationTimer().Enabled());
+    EXPECT_EQ(child.Image().Width(), 128);  // tiled view again
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(1), (std::vector<int>{0}));
 }
@@ -91,27 +91,27 @@ TEST_F(Animation, CroppedModeReplacesOnlyTheCropRectangle)
     child.SetViewMode(1);
     child.SetAnimating(true);
     child.AnimationTimerTimer();
-    EXPECT_EQ(child.Image.Pixel(3, 3), Bitmap::White);
-    EXPECT_EQ(child.Image.Pixel(4, 4), Marked(0, 4, 4));
-    EXPECT_EQ(child.Image.Pixel(27, 27), Marked(0, 27, 27));
-    EXPECT_EQ(child.Image.Pixel(28, 28), Bitmap::White);
+    EXPECT_EQ(child.Image().Pixel(3, 3), Bitmap::White);
+    EXPECT_EQ(child.Image().Pixel(4, 4), Marked(0, 4, 4));
+    EXPECT_EQ(child.Image().Pixel(27, 27), Marked(0, 27, 27));
+    EXPECT_EQ(child.Image().Pixel(28, 28), Bitmap::White);
 }
 
 TEST_F(Animation, IntervalChangesReachTheRunningTimer)
 {
     child.SetAnimating(true);
     child.SetInterval(500);
-    EXPECT_EQ(child.AnimationTimer.Interval(), 500);
-    EXPECT_TRUE(child.AnimationTimer.Running());
+    EXPECT_EQ(child.AnimationTimer().Interval(), 500);
+    EXPECT_TRUE(child.AnimationTimer().Running());
     // An interval of 0 leaves the enabled timer idle.
     child.SetInterval(0);
-    EXPECT_TRUE(child.AnimationTimer.Enabled());
-    EXPECT_FALSE(child.AnimationTimer.Running());
+    EXPECT_TRUE(child.AnimationTimer().Enabled());
+    EXPECT_FALSE(child.AnimationTimer().Running());
     // A redraw while running clears the picture and re-arms the period.
     Internals(child).FInterval = 40;
     child.RenderView();
     EXPECT_EQ(Shown(), -1);
-    EXPECT_EQ(child.AnimationTimer.Interval(), 40);
+    EXPECT_EQ(child.AnimationTimer().Interval(), 40);
 }
 
 TEST_F(Animation, RealTimerTicksThroughTheEventLoop)
@@ -129,21 +129,21 @@ TEST_F(Animation, DeletionWhileRunningNeverShowsAGoneFrame)
 {
     child.SetAnimating(true);
     EXPECT_EQ(Ticks(3), (std::vector<int>{0, 1, 2}));  // next would be row 3
-    child.IDLB_Bitmaps.SetSelected(2, true);
-    child.IDLB_Bitmaps.SetSelected(3, true);
+    child.SelectRow(2, true);
+    child.SelectRow(3, true);
     child.DeleteSelected();
     EXPECT_TRUE(child.Animating());
-    EXPECT_TRUE(child.AnimationTimer.Enabled());
+    EXPECT_TRUE(child.AnimationTimer().Enabled());
     ASSERT_EQ(child.FrameCount(), 2);
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 0, 1}));
 
     for (int i = 0; i < 2; ++i)
-        child.IDLB_Bitmaps.SetSelected(i, true);
+        child.SelectRow(i, true);
     child.DeleteSelected();
     EXPECT_FALSE(child.Animating());
-    EXPECT_FALSE(child.AnimationTimer.Enabled());
+    EXPECT_FALSE(child.AnimationTimer().Enabled());
     child.AnimationTimerTimer();  // a tick already queued does nothing harmful
-    EXPECT_EQ(child.Image.Width(), 1);
+    EXPECT_EQ(child.Image().Width(), 1);
 }
 
 TEST_F(Animation, EmptySetDoesNotStart)
@@ -151,7 +151,7 @@ TEST_F(Animation, EmptySetDoesNotStart)
     TChild empty(&host, &env, "e");
     empty.SetAnimating(true);
     EXPECT_FALSE(empty.Animating());
-    EXPECT_FALSE(empty.AnimationTimer.Enabled());
+    EXPECT_FALSE(empty.AnimationTimer().Enabled());
 }
 
 // Export and save draw the tiled view into the picture; afterwards the
@@ -170,8 +170,8 @@ TEST_F(Animation, SaveOrExportWhileRunningKeepsTheOneFramePicture)
         EXPECT_EQ(Ticks(2), (std::vector<int>{0, 1}));
         command();
         EXPECT_TRUE(child.Animating());
-        EXPECT_EQ(child.Image.Width(), 32);
-        EXPECT_EQ(child.Image.Height(), 32);
+        EXPECT_EQ(child.Image().Width(), 32);
+        EXPECT_EQ(child.Image().Height(), 32);
         EXPECT_EQ(Shown(), -1);
         EXPECT_EQ(Ticks(2), (std::vector<int>{2, 3}));
         child.SetAnimating(false);

@@ -53,7 +53,7 @@ protected:
         Window->Child().RenderView();
     }
 
-    QStringList Rows() const { return RowTexts(Window->Child().IDLB_Bitmaps); }
+    QStringList Rows() const { return RowTexts(Window->Child().List()); }
 
     // What the list control shows, read through its model.
     QStringList ShownRows() const
@@ -166,12 +166,12 @@ TEST_F(ChildWindowTest, ButtonsFollowTheCoresEnabledStates)
     // A selection made in the list control reaches the frame list and the buttons.
     Window->IDLB_Bitmaps->selectionModel()->select(Window->IDLB_Bitmaps->model()->index(1, 0),
                                                    QItemSelectionModel::Select);
-    EXPECT_TRUE(Window->Child().IDLB_Bitmaps.Selected(1));
+    EXPECT_TRUE(Window->Child().List().Selected(1));
     EXPECT_TRUE(Window->IDTB_Delete->isEnabled());
     EXPECT_TRUE(Window->IDTB_ClearSelection->isEnabled());
 
     Window->IDTB_ClearSelection->click();
-    EXPECT_EQ(Window->Child().IDLB_Bitmaps.SelCount(), 0);
+    EXPECT_EQ(Window->Child().List().SelCount(), 0);
     EXPECT_FALSE(Window->IDLB_Bitmaps->selectionModel()->hasSelection());
     EXPECT_FALSE(Window->IDTB_Delete->isEnabled());
 }
@@ -359,7 +359,7 @@ TEST_F(DropTest, AFailingFileEndsTheDropWithTheLoadError)
     const QString good = WriteBmp("good.bmp", 4);
     // Added in reverse order, so the missing file comes first and nothing loads.
     EXPECT_THROW(Window->DropFiles({good, Dir.filePath("missing.bmp")}), Exception);
-    EXPECT_EQ(Window->Child().FrameCount(), Window->Child().IDLB_Bitmaps.Count());
+    EXPECT_EQ(Window->Child().FrameCount(), Window->Child().List().Count());
     EXPECT_FALSE(Owner.ProgressOpen);
 }
 
@@ -388,7 +388,7 @@ protected:
     }
     void Picture(int w, int h)
     {
-        Window->Child().Image.SetSize(w, h);
+        Internals(Window->Child()).FImage.SetSize(w, h);
         Window->ImageChanged(&Window->Child());
         QApplication::processEvents();
     }
@@ -541,7 +541,7 @@ protected:
     void Select(std::initializer_list<int> rows)
     {
         for (int r : rows)
-            Window->Child().IDLB_Bitmaps.SetSelected(r, true);
+            Window->Child().SelectRow(r, true);
         Window->Child().UpdateButtons();
     }
 };
@@ -569,7 +569,7 @@ TEST_F(AnimationViewTest, SelectedFramesAreSkippedUnlessTheFullSequenceIsOn)
     for (const Case& c : {Case{false, {0, 3, 0, 3}}, Case{true, {0, 1, 2, 3}}}) {
         SCOPED_TRACE(c.Full);
         Env.AnimateFullSequence = c.Full;
-        Window->Child().IDLB_Bitmaps.ClearSelection();
+        Window->Child().DeselectAll();
         Select({1, 2});
         Window->Child().SetAnimating(true);
         EXPECT_EQ(Ticks(4), c.Expected);
@@ -583,7 +583,7 @@ TEST_F(AnimationViewTest, AllSelectedFreezesThePictureUntilARowIsFreed)
     EXPECT_EQ(Ticks(2), (std::vector<int>{0, 1}));
     Select({0, 1, 2, 3});
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 1, 1}));
-    Window->Child().IDLB_Bitmaps.SetSelected(0, false);
+    Window->Child().SelectRow(0, false);
     // Goes on from the frame it had reached, skipping the selected ones.
     EXPECT_EQ(Ticks(2), (std::vector<int>{0, 0}));
 }
@@ -591,11 +591,11 @@ TEST_F(AnimationViewTest, AllSelectedFreezesThePictureUntilARowIsFreed)
 TEST_F(AnimationViewTest, IntervalChangeAndRedrawWhileRunning)
 {
     Window->Child().SetAnimating(true);
-    EXPECT_TRUE(Window->Child().AnimationTimer.Running());
+    EXPECT_TRUE(Window->Child().AnimationTimer().Running());
     EXPECT_EQ(Ticks(1), std::vector<int>{0});
     Window->Child().SetInterval(500);
-    EXPECT_EQ(Window->Child().AnimationTimer.Interval(), 500);
-    EXPECT_TRUE(Window->Child().AnimationTimer.Running());
+    EXPECT_EQ(Window->Child().AnimationTimer().Interval(), 500);
+    EXPECT_TRUE(Window->Child().AnimationTimer().Running());
 
     // A redraw while running clears the picture and keeps one frame's size.
     Window->Child().RenderView();
@@ -604,7 +604,7 @@ TEST_F(AnimationViewTest, IntervalChangeAndRedrawWhileRunning)
     EXPECT_EQ(Ticks(1), std::vector<int>{1});
 
     Window->Child().SetInterval(0);
-    EXPECT_FALSE(Window->Child().AnimationTimer.Running());
+    EXPECT_FALSE(Window->Child().AnimationTimer().Running());
     EXPECT_TRUE(Window->Child().Animating());
 }
 
@@ -617,14 +617,14 @@ TEST_F(AnimationViewTest, DeletingWhileRunningNeverShowsAFrameThatIsGone)
     Window->IDTB_Delete->click();
     EXPECT_EQ(Rows(), (QStringList{"f00", "f01"}));
     EXPECT_EQ(ShownRows(), Rows());
-    EXPECT_TRUE(Window->Child().AnimationTimer.Running());  // the animation goes on
+    EXPECT_TRUE(Window->Child().AnimationTimer().Running());  // the animation goes on
     EXPECT_EQ(Ticks(3), (std::vector<int>{1, 0, 1}));
 
     // Deleting every frame stops it and shows the empty tiled view.
     Select({0, 1});
     Window->IDTB_Delete->click();
     EXPECT_FALSE(Window->Child().Animating());
-    EXPECT_FALSE(Window->Child().AnimationTimer.Running());
+    EXPECT_FALSE(Window->Child().AnimationTimer().Running());
     EXPECT_EQ(Window->Image->size(), QSize(1, 1));
     Window->Child().AnimationTimerTimer();  // a late tick does no harm
     EXPECT_EQ(Window->Child().FrameCount(), 0);
@@ -638,7 +638,7 @@ protected:
         AddFrames(4);  // f00 f01 f02 f03
         Internals(Window->Child()).FModified = false;
     }
-    FrameList& List() { return Window->Child().IDLB_Bitmaps; }
+    FrameList& List() { return Internals(Window->Child()).FList; }
 };
 
 TEST_F(ListCommandTest, ReorderCommandsMoveRowsAndRedraw)
@@ -672,7 +672,7 @@ TEST_F(ListCommandTest, ReorderCommandsMoveRowsAndRedraw)
         EXPECT_TRUE(Window->Child().Modified());
         // The view follows the new order: its first tile is the new row 0.
         const int first = c.Expected[0].mid(1).toInt();
-        EXPECT_EQ(Window->Child().Image.Pixel(0, 0), Marked(first, 0, 0));
+        EXPECT_EQ(Window->Child().Image().Pixel(0, 0), Marked(first, 0, 0));
     }
 }
 

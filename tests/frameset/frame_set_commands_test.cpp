@@ -38,7 +38,7 @@ void PrintTo(const TSnapshot& s, std::ostream* out)
 TSnapshot Take(const TChild& c)
 {
     TSnapshot s;
-    const FrameList& list = c.IDLB_Bitmaps;
+    const FrameList& list = c.List();
     for (int i = 0; i < list.Count(); ++i) {
         s.Frames.push_back(list.Frame(i));
         s.Texts.push_back(list.Text(i));
@@ -51,9 +51,9 @@ TSnapshot Take(const TChild& c)
     s.FrameWidth = c.FrameWidth();
     s.FrameHeight = c.FrameHeight();
     s.Settings = c.Settings();
-    s.ViewWidth = c.Image.Width();
-    s.ViewHeight = c.Image.Height();
-    s.View = c.Image.Pixels();
+    s.ViewWidth = c.Image().Width();
+    s.ViewHeight = c.Image().Height();
+    s.View = c.Image().Pixels();
     return s;
 }
 
@@ -68,8 +68,8 @@ void Build(TChild& c, const std::vector<QString>& names, std::vector<int> select
     }
     c.AddFrames(std::move(frames));
     for (int row : selected)
-        if (row < c.IDLB_Bitmaps.Count())
-            c.IDLB_Bitmaps.SetSelected(row, true);
+        if (row < c.List().Count())
+            c.SelectRow(row, true);
     c.UndoStack()->clear();
     c.SetModified(false);
     c.RenderView();
@@ -192,7 +192,7 @@ TEST_P(FrameSetCommandTest, UndoAndRedoReturnToTheSameState)
     child.UndoStack()->undo();
     EXPECT_EQ(Take(child), before);
     EXPECT_FALSE(child.Modified());
-    EXPECT_EQ(child.FrameCount(), child.IDLB_Bitmaps.Count());
+    EXPECT_EQ(child.FrameCount(), child.List().Count());
 
     child.UndoStack()->redo();
     EXPECT_EQ(Take(child), after);
@@ -217,16 +217,16 @@ TEST(FrameSetCommands, NoChangeLeavesNoUndoStep)
 {
     const std::pair<const char*, std::function<void(TChild&)>> cases[] = {
         {"reverse of one frame", [](TChild& c) {
-             c.IDLB_Bitmaps.SetSelected(0, false);
+             c.SelectRow(0, false);
              c.RotateOne(true);
          }},
         {"steps of a multiple of the count", [](TChild& c) { c.RotateBySteps(true, 0); }},
         {"clear without a selection", [](TChild& c) {
-             c.IDLB_Bitmaps.SetSelected(0, false);
+             c.SelectRow(0, false);
              c.ClearSelection();
          }},
         {"delete without a selection", [](TChild& c) {
-             c.IDLB_Bitmaps.SetSelected(0, false);
+             c.SelectRow(0, false);
              c.DeleteSelection();
          }},
         {"the same interval", [](TChild& c) { c.SetInterval(c.Interval()); }},
@@ -241,7 +241,7 @@ TEST(FrameSetCommands, NoChangeLeavesNoUndoStep)
         SCOPED_TRACE(name);
         TChild child(nullptr, nullptr, "NONAME1");
         Build(child, {"P"});
-        child.IDLB_Bitmaps.SetSelected(0, true);
+        child.SelectRow(0, true);
         command(child);
         EXPECT_EQ(child.UndoStack()->count(), 0);
         EXPECT_FALSE(child.Modified());
@@ -270,16 +270,16 @@ TEST(FrameSetCommands, RedoOfADeleteTakesTheSameFramesWhateverIsSelected)
 {
     TChild child(nullptr, nullptr, "NONAME1");
     Build(child, kPQRS);  // Q and R selected
-    const TXBitmap* q = child.IDLB_Bitmaps.Frame(1);
+    const TXBitmap* q = child.List().Frame(1);
     child.DeleteSelection();
     child.UndoStack()->undo();
-    EXPECT_EQ(child.IDLB_Bitmaps.Frame(1), q);
-    child.IDLB_Bitmaps.ClearSelection();
-    child.IDLB_Bitmaps.SetSelected(0, true);
+    EXPECT_EQ(child.List().Frame(1), q);
+    child.DeselectAll();
+    child.SelectRow(0, true);
     child.UndoStack()->redo();
-    ASSERT_EQ(child.IDLB_Bitmaps.Count(), 2);
-    EXPECT_EQ(child.IDLB_Bitmaps.Text(0), "P");
-    EXPECT_EQ(child.IDLB_Bitmaps.Text(1), "S");
+    ASSERT_EQ(child.List().Count(), 2);
+    EXPECT_EQ(child.List().Text(0), "P");
+    EXPECT_EQ(child.List().Text(1), "S");
 }
 
 // Adding frames runs the toolbox's apply; what that changes is part of the
@@ -315,11 +315,11 @@ TEST(FrameSetCommands, UndoDuringADragCancelsTheDrag)
     child.ReverseFrames();
     ASSERT_TRUE(child.DragPress(0));
     child.DragMove(3);
-    ASSERT_EQ(child.IDLB_Bitmaps.Count(), 5);
+    ASSERT_EQ(child.List().Count(), 5);
     child.UndoStack()->undo();
     EXPECT_FALSE(child.Dragging());
-    ASSERT_EQ(child.IDLB_Bitmaps.Count(), 4);
-    EXPECT_EQ(child.IDLB_Bitmaps.Text(0), "P");
+    ASSERT_EQ(child.List().Count(), 4);
+    EXPECT_EQ(child.List().Text(0), "P");
     EXPECT_FALSE(child.TakeCommandError());
 }
 

@@ -19,7 +19,7 @@ protected:
         b.SaveToFile(path);
         return path;
     }
-    QStringList Rows(const TChild& c) { return RowTexts(c.IDLB_Bitmaps); }
+    QStringList Rows(const TChild& c) { return RowTexts(c.List()); }
 
     QTemporaryDir dir;
     RecordingHost host;
@@ -30,7 +30,7 @@ protected:
 TEST_F(ChildModel, NewWindowDefaults)
 {
     TChild c(&host, &env, "NONAME1");
-    EXPECT_EQ(c.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(c.List().Count(), 0);
     EXPECT_EQ(c.FrameCount(), 0);
     EXPECT_EQ(c.NoInRow(), 7);
     EXPECT_TRUE(c.UseBorder());
@@ -45,8 +45,8 @@ TEST_F(ChildModel, NewWindowDefaults)
     EXPECT_EQ(c.Title(), "NONAME1");
     EXPECT_EQ(c.FilePath(), "NONAME1");
     EXPECT_EQ(c.Caption(), "NONAME1");
-    EXPECT_FALSE(c.AnimationTimer.Enabled());
-    EXPECT_EQ(c.AnimationTimer.Interval(), 25);
+    EXPECT_FALSE(c.AnimationTimer().Enabled());
+    EXPECT_EQ(c.AnimationTimer().Interval(), 25);
     EXPECT_EQ(host.Calls.last(), "Fill");  // the toolbox fills itself last
 }
 
@@ -73,8 +73,8 @@ TEST_F(ChildModel, AddingNeverChangesTheSizeOfANonEmptySetDeletingAllKeepsIt)
     EXPECT_EQ(c.FrameWidth(), 16);
     EXPECT_EQ(c.FrameHeight(), 16);
 
-    c.IDLB_Bitmaps.SetSelected(0, true);
-    c.IDLB_Bitmaps.SetSelected(1, true);
+    c.SelectRow(0, true);
+    c.SelectRow(1, true);
     Internals(c).FModified = false;
     c.DeleteSelected();
     EXPECT_EQ(c.FrameCount(), 0);
@@ -93,8 +93,8 @@ TEST_F(ChildModel, AddCallsOutInOrderAndRenders)
     c.AddBitmapFiles({WriteBmp("p.bmp", 8, 8), WriteBmp("q.bmp", 8, 8)});
     EXPECT_EQ(host.Calls, QStringList({"ProgressStart Loading... Please wait! 2", "ProgressStep", "ProgressStep",
                                        "ProgressFinish", "UpdateMenuItems", "Apply"}));
-    EXPECT_EQ(c.Image.Width(), 16);
-    EXPECT_EQ(c.Image.Pixel(0, 0), 0xFF336699u);
+    EXPECT_EQ(c.Image().Width(), 16);
+    EXPECT_EQ(c.Image().Pixel(0, 0), 0xFF336699u);
 }
 
 TEST_F(ChildModel, NameDropsTheLastFourCharactersWhateverTheyAre)
@@ -124,13 +124,13 @@ TEST_F(ChildModel, AFailingFileKeepsTheFramesBeforeItAndClosesTheProgress)
     EXPECT_EQ(c.FrameCount(), 1);
     EXPECT_EQ(c.FrameWidth(), 8);
     EXPECT_EQ(host.ProgressOpen, 0);
-    EXPECT_EQ(c.Image.Width(), 8);
+    EXPECT_EQ(c.Image().Width(), 8);
 
     TChild d(&host, &env, "y");
     Internals(d).FModified = false;
     EXPECT_THROW(d.AddBitmapFiles({junk.fileName()}), Exception);
     EXPECT_EQ(d.FrameCount(), 0);
-    EXPECT_EQ(d.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(d.List().Count(), 0);
     EXPECT_FALSE(d.Modified());  // nothing was added
     EXPECT_EQ(host.ProgressOpen, 0);
 }
@@ -169,12 +169,12 @@ TEST_F(ChildModel, DeleteSelectedRemovesExactlyTheSelectedRows)
     TChild c(&host, &env, "x");
     AddMarkedFrames(c, 6, 4, 4);
     for (int i : {0, 2, 3})
-        c.IDLB_Bitmaps.SetSelected(i, true);
+        c.SelectRow(i, true);
     host.Calls.clear();
     c.DeleteSelected();
     EXPECT_EQ(Rows(c), QStringList({"f01", "f04", "f05"}));
     EXPECT_EQ(c.FrameCount(), 3);
-    EXPECT_EQ(c.Image.Width(), 12);
+    EXPECT_EQ(c.Image().Width(), 12);
     EXPECT_EQ(host.Calls, QStringList({"UpdateMenuItems"}));
 }
 
@@ -183,15 +183,15 @@ TEST_F(ChildModel, UpdateButtons)
     TChild c(&host, &env, "x");
     AddMarkedFrames(c, 1, 4, 4);
     c.UpdateButtons();
-    EXPECT_FALSE(c.Buttons.Sort);
-    EXPECT_FALSE(c.Buttons.ForwardOne);
-    EXPECT_FALSE(c.Buttons.Delete);
+    EXPECT_FALSE(c.Buttons().Sort);
+    EXPECT_FALSE(c.Buttons().ForwardOne);
+    EXPECT_FALSE(c.Buttons().Delete);
     AddMarkedFrames(c, 1, 4, 4);
-    c.IDLB_Bitmaps.SetSelected(1, true);
+    c.SelectRow(1, true);
     c.UpdateButtons();
-    EXPECT_TRUE(c.Buttons.Sort && c.Buttons.Reverse && c.Buttons.BackOne && c.Buttons.BackX && c.Buttons.ForwardX &&
-                c.Buttons.ForwardOne);
-    EXPECT_TRUE(c.Buttons.Delete && c.Buttons.ClearSelection);
+    EXPECT_TRUE(c.Buttons().Sort && c.Buttons().Reverse && c.Buttons().BackOne && c.Buttons().BackX && c.Buttons().ForwardX &&
+                c.Buttons().ForwardOne);
+    EXPECT_TRUE(c.Buttons().Delete && c.Buttons().ClearSelection);
 }
 
 TEST_F(ChildModel, SetFileName)
@@ -228,13 +228,13 @@ TEST_F(ChildModel, SavingOrExportingDuringADragWritesNoPlaceholder)
     for (bool save : {true, false}) {
         ASSERT_TRUE(c.DragPress(0));
         c.DragMove(2);
-        ASSERT_EQ(c.IDLB_Bitmaps.Count(), 4) << "the drag shows its placeholder";
+        ASSERT_EQ(c.List().Count(), 4) << "the drag shows its placeholder";
         if (save)
             c.SaveToFile(dir.filePath("drag.qrn"));
         else
             c.ExportImage(dir.filePath("drag.bmp"));
         EXPECT_FALSE(c.Dragging());
-        EXPECT_EQ(c.IDLB_Bitmaps.Count(), 3);
+        EXPECT_EQ(c.List().Count(), 3);
         EXPECT_EQ(Rows(c), QStringList({"f00", "f01", "f02"}));
     }
     TChild loaded(&host, &env, "y");
@@ -254,18 +254,18 @@ TEST(FrameSet, TakeFramesMovesTheFramesOfAnotherSet)
         TChild from(nullptr, &env, "from");
         AddMarkedFrames(from, 2, 5, 4);
         AddMarkedFrames(to, 1, 0, 0);  // a set with a frame keeps its size, even 0 by 0
-        const TXBitmap* moved = from.IDLB_Bitmaps.Frame(0);
-        from.IDLB_Bitmaps.SetSelected(1, true);
+        const TXBitmap* moved = from.List().Frame(0);
+        from.SelectRow(1, true);
         to.TakeFrames(from);
         EXPECT_EQ(from.FrameCount(), 0);
-        EXPECT_EQ(from.IDLB_Bitmaps.Count(), 0);
+        EXPECT_EQ(from.List().Count(), 0);
         ASSERT_EQ(to.FrameCount(), 3);
-        EXPECT_EQ(to.IDLB_Bitmaps.Count(), 3);
+        EXPECT_EQ(to.List().Count(), 3);
         EXPECT_EQ(to.FrameWidth(), 0);  // it had a frame: it keeps its size
         // Both sets start with "f00": the one moved in goes after the one there.
-        EXPECT_EQ(to.IDLB_Bitmaps.Frame(1), moved);
+        EXPECT_EQ(to.List().Frame(1), moved);
         EXPECT_EQ(moved->FOwnerChild, &to);
-        EXPECT_EQ(to.IDLB_Bitmaps.SelCount(), 0);
+        EXPECT_EQ(to.List().SelCount(), 0);
     }
     TChild to(nullptr, nullptr, "to");
     TChild from(nullptr, nullptr, "from");

@@ -40,10 +40,10 @@ void WriteFrameFile(const QString& path, int seed, int w, int h)
 
 void Select(TChild& child, std::initializer_list<int> rows)
 {
-    for (int i = 0; i < child.IDLB_Bitmaps.Count(); ++i)
-        child.IDLB_Bitmaps.SetSelected(i, false);
+    for (int i = 0; i < child.List().Count(); ++i)
+        child.SelectRow(i, false);
     for (int r : rows)
-        child.IDLB_Bitmaps.SetSelected(r, true);
+        child.SelectRow(r, true);
     child.UpdateButtons();
 }
 

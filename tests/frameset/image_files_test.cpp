@@ -29,7 +29,7 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
-    QStringList Rows() const { return RowTexts(Child.IDLB_Bitmaps); }
+    QStringList Rows() const { return RowTexts(Child.List()); }
 
     QTemporaryDir Dir;
     RecordingHost Host;
@@ -54,7 +54,7 @@ TEST_F(ImageFiles, PngNamedBmpLoadsByItsContentAndKeepsItsAlpha)
     const Bitmap sprite = Sprite(12, 9, 1);
     Child.AddBitmapFiles({Write("walk.bmp", EncodePng(sprite, kPngWriteLevel))});
     ASSERT_EQ(Rows(), QStringList{"walk"});
-    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(0)), sprite);
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.List().Frame(0)), sprite);
     EXPECT_EQ(Child.FrameWidth(), 12);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ImageFiles, BadFileOfEachFormatAddsNothingOfItAndKeepsEarlierFrames)
         // The file before the bad one stays; nothing of the bad one came.
         ASSERT_EQ(Rows().size(), Child.FrameCount());
         EXPECT_EQ(Rows().last(), "other") << format;
-        Child.IDLB_Bitmaps.Delete(Child.IDLB_Bitmaps.Count() - 1);
+        Internals(Child).FList.Delete(Child.List().Count() - 1);
         --Internals(Child).FFrameCount;
         EXPECT_EQ(Rows(), QStringList{"good"}) << format;
     }
@@ -162,12 +162,12 @@ TEST_P(AnimationExport, WritesOneLapReadBackFrameByFrame)
         const QString name = QString("f%1").arg(i);
         auto x = TXBitmap::CreateNamed(&Child, name);
         static_cast<Bitmap&>(*x) = frame;
-        Child.IDLB_Bitmaps.Add(name, std::move(x));
+        Internals(Child).FList.Add(name, std::move(x));
     }
     Internals(Child).FFrameCount = 4;
     Internals(Child).FFrameWidth = 10;
     Internals(Child).FFrameHeight = 8;
-    Child.IDLB_Bitmaps.SetSelected(1, true);
+    Child.SelectRow(1, true);
     Env.AnimateFullSequence = c.FullSequence;
     Internals(Child).FViewMode = c.ViewMode;
     Internals(Child).FBorder = 2;
@@ -208,8 +208,8 @@ TEST_F(ImageFiles, AnimationExportRefusesWhatItCannotWrite)
 {
     AddMarkedFrames(Child, 2, 4, 4);
     EXPECT_EQ(ThrownMessage([&] { Child.ExportAnimation(Dir.filePath("a.png")); }), "Unknown file extension.");
-    Child.IDLB_Bitmaps.SetSelected(0, true);
-    Child.IDLB_Bitmaps.SetSelected(1, true);
+    Child.SelectRow(0, true);
+    Child.SelectRow(1, true);
     EXPECT_EQ(ThrownMessage([&] { Child.ExportAnimation(Dir.filePath("a.gif")); }),
               "Every frame is selected: the animation shows none of them");
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());

@@ -266,7 +266,7 @@ TEST_F(ImportPanelTest, OkWithAFrameCountCutsAndShowsTheFrameList)
     EXPECT_FALSE(c.ImportPending());
     EXPECT_TRUE(c.Modified());
     EXPECT_EQ(c.FrameCount(), 10);
-    EXPECT_EQ(c.IDLB_Bitmaps.Text(9), "walk-009");
+    EXPECT_EQ(c.List().Text(9), "walk-009");
     // The OK's step on the undo stack refreshes the menus once more.
     EXPECT_EQ(Owner.Calls, QStringList({"UpdateMenuItems", "Apply", "UpdateMenuItems"}));
     EXPECT_FALSE(Window->RightPanel->isHidden());
@@ -318,8 +318,8 @@ TEST_F(ImportPanelTest, AFailingToolboxApplyStillEndsTheImport)
     EXPECT_FALSE(window->RightPanel->isHidden());
     EXPECT_TRUE(window->ImportPanelWidget()->isHidden());
     // The view shows the frames, not the bitmap being imported.
-    EXPECT_EQ(window->Child().Image.Width(), 8 * 8);
-    EXPECT_EQ(window->Child().Image.Height(), 3 * 10);
+    EXPECT_EQ(window->Child().Image().Width(), 8 * 8);
+    EXPECT_EQ(window->Child().Image().Height(), 3 * 10);
     delete window;
 }
 

@@ -96,7 +96,7 @@ TEST_F(ImportTest, DefaultsOn256By96GiveAGridOf8By3AndOkCuts24NamedFrames)
     EXPECT_EQ(Import.Fields.Height, "96");
     EXPECT_EQ(Values(), (Stored{0, 0, 256, 96, 8, 3}));
     EXPECT_TRUE(Child.OutlinesShown());
-    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 32, 32, 8, 3));
+    EXPECT_EQ(Child.Image(), WithGrid(original, 0, 0, 32, 32, 8, 3));
 
     Host.Calls.clear();
     Import.Confirm();
@@ -107,19 +107,19 @@ TEST_F(ImportTest, DefaultsOn256By96GiveAGridOf8By3AndOkCuts24NamedFrames)
     EXPECT_EQ(Child.FrameHeight(), 32);
     EXPECT_EQ(Child.RowCount(), 3);
     EXPECT_EQ(Child.NoInRow(), 8);
-    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 24);
+    ASSERT_EQ(Child.List().Count(), 24);
     for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Child.IDLB_Bitmaps.Text(i), QString("walk-%1").arg(i, 3, 10, QChar('0')));
+        EXPECT_EQ(Child.List().Text(i), QString("walk-%1").arg(i, 3, 10, QChar('0')));
         // Cut from the picture without a single outline pixel.
-        EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(i)),
+        EXPECT_EQ(static_cast<const Bitmap&>(*Child.List().Frame(i)),
                   Tile(original, (i % 8) * 32, (i / 8) * 32, 32, 32));
     }
     // The main window hears of the new frame set before the toolbox applies.
     EXPECT_EQ(Host.Calls, QStringList({"UpdateMenuItems", "Apply"}));
     // The view now shows the tiled frames.
-    EXPECT_EQ(Child.Image.Width(), 8 * 32);
-    EXPECT_EQ(Child.Image.Height(), 3 * 32);
+    EXPECT_EQ(Child.Image().Width(), 8 * 32);
+    EXPECT_EQ(Child.Image().Height(), 3 * 32);
 }
 
 TEST_F(ImportTest, RegionRoundsDownToWholeTiles)
@@ -129,7 +129,7 @@ TEST_F(ImportTest, RegionRoundsDownToWholeTiles)
     EXPECT_EQ(Import.Fields.Width, "248");
     EXPECT_EQ(Import.Fields.Height, "99");
     EXPECT_EQ(Values(), (Stored{0, 0, 248, 99, 8, 3}));
-    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 31, 33, 8, 3));
+    EXPECT_EQ(Child.Image(), WithGrid(original, 0, 0, 31, 33, 8, 3));
 }
 
 TEST_F(ImportTest, SpinStepsMoveFromTheStoredValuesWithinTheImage)
@@ -172,7 +172,7 @@ TEST_F(ImportTest, SpinStepsMoveFromTheStoredValuesWithinTheImage)
         EXPECT_EQ(import.Fields.Width, QString::number(c.After.Width));
         EXPECT_EQ(import.Fields.X, QString::number(c.After.X));
         // Exactly one grid, that of the values now stored.
-        EXPECT_EQ(child.Image, WithGrid(original, c.After.X, c.After.Y, c.After.Width / 8, c.After.Height / 3, 8, 3));
+        EXPECT_EQ(child.Image(), WithGrid(original, c.After.X, c.After.Y, c.After.Width / 8, c.After.Height / 3, 8, 3));
     }
 }
 
@@ -258,11 +258,11 @@ TEST_F(ImportTest, OkWithTenFramesTakesTheFirstRowAndTwoOfTheSecond)
     Import.Fields.NoOfFrames = "10";
     Import.Confirm();
     ASSERT_EQ(Child.FrameCount(), 10);
-    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 10);
-    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(7)), Tile(original, 224, 0, 32, 32));
-    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(8)), Tile(original, 0, 32, 32, 32));
-    EXPECT_EQ(static_cast<const Bitmap&>(*Child.IDLB_Bitmaps.Frame(9)), Tile(original, 32, 32, 32, 32));
-    EXPECT_EQ(Child.IDLB_Bitmaps.Text(9), "walk-009");
+    ASSERT_EQ(Child.List().Count(), 10);
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.List().Frame(7)), Tile(original, 224, 0, 32, 32));
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.List().Frame(8)), Tile(original, 0, 32, 32, 32));
+    EXPECT_EQ(static_cast<const Bitmap&>(*Child.List().Frame(9)), Tile(original, 32, 32, 32, 32));
+    EXPECT_EQ(Child.List().Text(9), "walk-009");
 }
 
 TEST_F(ImportTest, OkWithoutLetQuarnCalculateCutsTheTypedCount)
@@ -288,7 +288,7 @@ TEST_F(ImportTest, OkWithoutLetQuarnCalculateCutsTheTypedCount)
         import.Fields.NoOfFrames = c.Typed;
         import.Confirm();
         EXPECT_EQ(child.FrameCount(), c.Frames);
-        EXPECT_EQ(child.IDLB_Bitmaps.Count(), c.Frames);
+        EXPECT_EQ(child.List().Count(), c.Frames);
         EXPECT_FALSE(child.ImportPending());
         EXPECT_TRUE(child.Modified());
     }
@@ -307,7 +307,7 @@ TEST_F(ImportTest, OkNeverCutsMoreFramesThanTheRegionHolds)
     Import.ApplyImportValues();
     Import.Confirm();
     EXPECT_EQ(Child.FrameCount(), 4);
-    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 4);
+    EXPECT_EQ(Child.List().Count(), 4);
     EXPECT_EQ(Child.FrameWidth(), 128);
     EXPECT_EQ(Child.FrameHeight(), 48);
 }
@@ -320,10 +320,10 @@ TEST_F(ImportTest, NamesKeepThreeDigitsSoTheThousandthRepeatsTheFirst)
     Import.Fields.NoOfRows = "1";
     Import.BeginImport(Dir.filePath("strip.bmp"));
     Import.Confirm();
-    ASSERT_EQ(Child.IDLB_Bitmaps.Count(), 1001);
-    EXPECT_EQ(Child.IDLB_Bitmaps.Text(0), "strip-000");
-    EXPECT_EQ(Child.IDLB_Bitmaps.Text(999), "strip-999");
-    EXPECT_EQ(Child.IDLB_Bitmaps.Text(1000), "strip-000");
+    ASSERT_EQ(Child.List().Count(), 1001);
+    EXPECT_EQ(Child.List().Text(0), "strip-000");
+    EXPECT_EQ(Child.List().Text(999), "strip-999");
+    EXPECT_EQ(Child.List().Text(1000), "strip-000");
 }
 
 TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
@@ -333,7 +333,7 @@ TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
     Import.Fields.Width = "128";
     Import.ApplyImportValues();
     const Stored before = Values();
-    const Bitmap shown = Child.Image;
+    const Bitmap shown = Child.Image();
 
     // Each of the six texts, also the last one read.
     for (QString TImportFields::*field : {&TImportFields::X, &TImportFields::Y, &TImportFields::Width,
@@ -343,7 +343,7 @@ TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
         Import.Fields.*field = "x1";
         EXPECT_EQ(ThrownMessage([&] { Import.ApplyImportValues(); }), "'x1' is not a valid integer value");
         EXPECT_EQ(Values(), before);
-        EXPECT_EQ(Child.Image, shown);
+        EXPECT_EQ(Child.Image(), shown);
         Import.Fields.*field = good;
         Import.Fields.X = "0";
     }
@@ -354,8 +354,8 @@ TEST_F(ImportTest, InvalidTextLeavesValuesAndOutlinesAsTheyWere)
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "'ten' is not a valid integer value");
     EXPECT_TRUE(Child.ImportPending());
     EXPECT_EQ(Child.FrameCount(), 0);
-    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
-    EXPECT_EQ(Child.Image, shown);
+    EXPECT_EQ(Child.List().Count(), 0);
+    EXPECT_EQ(Child.Image(), shown);
     EXPECT_FALSE(Child.Modified());
 }
 
@@ -367,16 +367,16 @@ TEST_F(ImportTest, TilesOfNoSizeAreRefused)
               "Width 5 is too small for 8 tiles in a row");
     // The bitmap waits, without a grid, and OK has nothing to cut with.
     EXPECT_TRUE(Child.ImportPending());
-    EXPECT_EQ(Child.Image, original);
+    EXPECT_EQ(Child.Image(), original);
     EXPECT_FALSE(Child.OutlinesShown());
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }), "There are no valid tiling values to import with");
-    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(Child.List().Count(), 0);
 
     Import.Fields.NoInRow = "5";
     EXPECT_EQ(ThrownMessage([&] { Import.ApplyImportValues(); }), "Height 2 is too small for 3 rows");
     Import.Fields.NoOfRows = "2";
     Import.ApplyImportValues();
-    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 1, 1, 5, 2));
+    EXPECT_EQ(Child.Image(), WithGrid(original, 0, 0, 1, 1, 5, 2));
     Import.Confirm();
     EXPECT_EQ(Child.FrameCount(), 10);
     EXPECT_EQ(Child.FrameWidth(), 1);
@@ -394,7 +394,7 @@ TEST_F(ImportTest, SpinWithAnUncheckedCountBelowOneReadsItAsOne)
     EXPECT_EQ(Values(), (Stored{1, 0, 96, 96, 1, 1}));
     EXPECT_EQ(Import.Fields.NoInRow, "1");
     EXPECT_EQ(Import.Fields.NoOfRows, "1");
-    EXPECT_EQ(Child.Image, WithGrid(original, 1, 0, 96, 96, 1, 1));
+    EXPECT_EQ(Child.Image(), WithGrid(original, 1, 0, 96, 96, 1, 1));
 }
 
 TEST_F(ImportTest, HugeTypedValuesNeitherHangNorLeaveOutlines)
@@ -408,16 +408,16 @@ TEST_F(ImportTest, HugeTypedValuesNeitherHangNorLeaveOutlines)
     Import.Fields.Height = "2000000000";
     Import.Fields.NoOfRows = "2000000000";
     Import.ApplyImportValues();
-    const Bitmap shown = Child.Image;
+    const Bitmap shown = Child.Image();
     EXPECT_EQ(ThrownMessage([&] { Import.Confirm(); }).contains("too large"), true);
     EXPECT_TRUE(Child.ImportPending());
-    EXPECT_EQ(Child.Image, shown);
+    EXPECT_EQ(Child.Image(), shown);
 
     Import.Fields = TImportFields();
     Import.Fields.Width = "256";
     Import.Fields.Height = "96";
     Import.ApplyImportValues();
-    EXPECT_EQ(Child.Image, WithGrid(original, 0, 0, 32, 32, 8, 3));
+    EXPECT_EQ(Child.Image(), WithGrid(original, 0, 0, 32, 32, 8, 3));
 }
 
 TEST_F(ImportTest, RegionPartlyOutsideTheImageCutsBackgroundThere)
@@ -430,9 +430,9 @@ TEST_F(ImportTest, RegionPartlyOutsideTheImageCutsBackgroundThere)
     Import.Fields.Width = "32";
     Import.Fields.Height = "32";
     Import.ApplyImportValues();
-    EXPECT_EQ(Child.Image, WithGrid(original, -16, 0, 32, 32, 1, 1));
+    EXPECT_EQ(Child.Image(), WithGrid(original, -16, 0, 32, 32, 1, 1));
     Import.Confirm();
-    const Bitmap& frame = *Child.IDLB_Bitmaps.Frame(0);
+    const Bitmap& frame = *Child.List().Frame(0);
     EXPECT_EQ(frame.Pixel(15, 5), Bitmap::White);
     EXPECT_EQ(frame.Pixel(16, 5), original.Pixel(0, 5));
 }
@@ -457,7 +457,7 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
         EXPECT_EQ(child.Title(), QString(name).chopped(4));
         EXPECT_FALSE(child.Modified());
         EXPECT_FALSE(import.Loaded());
-        EXPECT_EQ(child.Image, Bitmap(1, 1));
+        EXPECT_EQ(child.Image(), Bitmap(1, 1));
 
         // Leaving a field says nothing and changes no text: no message about
         // fields the user did not touch.
@@ -479,9 +479,9 @@ TEST_F(ImportTest, ALoadErrorLeavesThePendingImportWithNothingToCut)
         };
         for (const auto& [what, act] : acts)
             EXPECT_EQ(ThrownMessage(act), "There is no bitmap to import") << what;
-        EXPECT_EQ(child.IDLB_Bitmaps.Count(), 0);
+        EXPECT_EQ(child.List().Count(), 0);
         EXPECT_TRUE(child.ImportPending());
-        EXPECT_EQ(child.Image, Bitmap(1, 1));
+        EXPECT_EQ(child.Image(), Bitmap(1, 1));
     }
 
     EXPECT_EQ(ThrownMessage([&] { Import.BeginImport(Dir.filePath("missing.bmp")); }),
@@ -498,11 +498,11 @@ TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
 {
     ASSERT_TRUE(Dir.isValid());
     Begin("walk.bmp", 64, 32);
-    const std::vector<uint32_t> withGrid = Child.Image.Pixels();
+    const std::vector<uint32_t> withGrid = Child.Image().Pixels();
     Import.Fields.NoInRow = "4";
     Import.Fields.NoOfRows = "2";
     Import.ApplyImportValues();
-    const std::vector<uint32_t> shown = Child.Image.Pixels();
+    const std::vector<uint32_t> shown = Child.Image().Pixels();
     ASSERT_NE(shown, withGrid);
     Import.Confirm();
     ASSERT_EQ(Child.FrameCount(), 8);
@@ -514,11 +514,11 @@ TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
     EXPECT_TRUE(Child.ImportPending());
     EXPECT_FALSE(Child.Modified());
     EXPECT_EQ(Child.FrameCount(), 0);
-    EXPECT_EQ(Child.IDLB_Bitmaps.Count(), 0);
+    EXPECT_EQ(Child.List().Count(), 0);
     EXPECT_EQ(Child.FrameWidth(), 0);
     EXPECT_EQ(Child.NoInRow(), 7);
-    EXPECT_EQ(Child.Image.Pixels(), shown);
-    EXPECT_EQ(Child.Image.Width(), 64);
+    EXPECT_EQ(Child.Image().Pixels(), shown);
+    EXPECT_EQ(Child.Image().Width(), 64);
 
     Child.UndoStack()->redo();
     EXPECT_FALSE(Child.ImportPending());
@@ -526,7 +526,7 @@ TEST_F(ImportTest, UndoOfOkPutsTheImportBackPending)
     EXPECT_EQ(Child.FrameOrder(), frames);
     EXPECT_EQ(Child.FrameWidth(), 16);
     EXPECT_EQ(Child.FrameHeight(), 15);  // the height was rounded to 30 for 3 rows
-    EXPECT_EQ(Child.IDLB_Bitmaps.Text(7), "walk-007");
+    EXPECT_EQ(Child.List().Text(7), "walk-007");
     EXPECT_FALSE(Child.TakeCommandError());
 
     // And OK again after the undo cuts afresh.
@@ -595,7 +595,7 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
             import.Fields.NoOfFrames = c.Frames;
         }
         import.ApplyImportValues();
-        const Bitmap pending = child.Image;
+        const Bitmap pending = child.Image();
         import.Confirm();
         ASSERT_EQ(child.FrameCount(), c.Cut);
         ASSERT_FALSE(child.ImportPending());
@@ -619,11 +619,11 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
         child.UndoStack()->undo();
         EXPECT_TRUE(child.ImportPending());
         EXPECT_EQ(child.FrameCount(), 0);
-        EXPECT_EQ(child.Image, pending);
+        EXPECT_EQ(child.Image(), pending);
         child.UndoStack()->redo();
         EXPECT_EQ(child.FrameOrder(), frames);
         child.UndoStack()->undo();
-        EXPECT_EQ(child.Image, pending);
+        EXPECT_EQ(child.Image(), pending);
         EXPECT_FALSE(child.TakeCommandError());
 
         // The grid the picture holds again is the one a new OK erases.

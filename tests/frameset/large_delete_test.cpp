@@ -46,7 +46,7 @@ TEST(LargeDelete, TakesOutAndPutsBackTheSameFramesWithoutCopyingThem)
     child.AddFrames(std::move(frames));
     child.UndoStack()->clear();
     for (int i = 0; i < kFrames; i += 2)  // every other frame
-        child.IDLB_Bitmaps.SetSelected(i, true);
+        child.SelectRow(i, true);
     const std::vector<const TXBitmap*> order = child.FrameOrder();
 
     // A copy of the taken frames costs at least one block per frame.

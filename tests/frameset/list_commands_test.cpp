@@ -66,7 +66,7 @@ protected:
     }
 
     TChild& Child() { return Window->Child(); }
-    FrameList& List() { return Window->Child().IDLB_Bitmaps; }
+    FrameList& List() { return Internals(Window->Child()).FList; }
 
     // Rows from a picture such as "P Q* R S": one 8x8 marked frame per
     // name, '*' for a selected row.
@@ -123,13 +123,13 @@ protected:
     // and a button refresh each put their part right again.
     void MakeStale()
     {
-        Child().Image.FillRect(TRect{0, 0, Child().Image.Width(), Child().Image.Height()}, Bitmap::White);
+        Internals(Child()).FImage.FillRect(TRect{0, 0, Child().Image().Width(), Child().Image().Height()}, Bitmap::White);
         Window->IDTB_Delete->setEnabled(List().SelCount() == 0);
     }
     bool Redrawn()
     {
         for (int i = 0; i < List().Count(); ++i)
-            if (!List().Frame(i) || Child().Image.Pixel(i * 8 + 1, 2) != List().Frame(i)->Pixel(1, 2))
+            if (!List().Frame(i) || Child().Image().Pixel(i * 8 + 1, 2) != List().Frame(i)->Pixel(1, 2))
                 return false;
         return List().Count() > 0;
     }
@@ -590,15 +590,15 @@ TEST(ListDragCore, EveryTakenRowComesBackSelected)
     TChild child(nullptr, nullptr, "NONAME1");
     const int n = 70000;
     for (int i = 0; i < n; ++i)
-        child.IDLB_Bitmaps.Add(QString("r%1").arg(i), TXBitmap::CreateNamed(&child, "r"));
+        Internals(child).FList.Add(QString("r%1").arg(i), TXBitmap::CreateNamed(&child, "r"));
     Internals(child).FFrameCount = n;
     for (int i = 1; i < n; ++i)
-        child.IDLB_Bitmaps.SetSelected(i, true);
+        child.SelectRow(i, true);
     ASSERT_TRUE(child.DragPress(1));
     child.DragMove(0);
     EXPECT_EQ(child.Placeholder(), 0);
     child.DragDrop(0);
-    const FrameList& list = child.IDLB_Bitmaps;
+    const FrameList& list = child.List();
     ASSERT_EQ(list.Count(), n);
     EXPECT_EQ(list.Text(0), "r1");
     EXPECT_EQ(list.Text(n - 2), QString("r%1").arg(n - 1));
@@ -703,7 +703,7 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 EXPECT_EQ(Child().FrameCount(), List().Count());
 
                 // Tile i shows the frame of row i; the rest of the last row is white.
-                const Bitmap& image = Child().Image;
+                const Bitmap& image = Child().Image();
                 for (int i = 0; i < 7 * ((n + 6) / 7); ++i) {
                     const int x = (i % 7) * 8 + 3, y = (i / 7) * 8 + 5;
                     if (i < List().Count())

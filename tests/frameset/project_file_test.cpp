@@ -44,11 +44,11 @@ void AddFrames(TChild& child, const QStringList& names, int w, int h)
     for (const QString& name : names) {
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h);
-        const int id = child.IDLB_Bitmaps.Count();
+        const int id = child.List().Count();
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 frame->SetPixel(x, y, PixelOf(id, x, y));
-        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        Internals(child).FList.Add(name, std::move(frame));
         ++Internals(child).FFrameCount;
     }
     child.RenderView();
@@ -149,10 +149,10 @@ protected:
 void ExpectFramesMatch(const TChild& child, const QStringList& names, int w, int h)
 {
     ASSERT_EQ(child.FrameCount(), names.size());
-    ASSERT_EQ(child.IDLB_Bitmaps.Count(), names.size());
+    ASSERT_EQ(child.List().Count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(child.IDLB_Bitmaps.Text(i), names[i]) << i;
-        const TXBitmap* f = child.IDLB_Bitmaps.Frame(i);
+        EXPECT_EQ(child.List().Text(i), names[i]) << i;
+        const TXBitmap* f = child.List().Frame(i);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->FName, names[i]);
         EXPECT_EQ(f->FOwnerChild, &child);
@@ -266,7 +266,7 @@ TEST_F(ProjectFileTest, FramesNamesAndSettingsSurvive)
     EXPECT_EQ(loaded->FilePath(), Path("round.qrn"));
     EXPECT_EQ(loaded->Title(), "round");
     EXPECT_FALSE(loaded->Modified());
-    EXPECT_EQ(loaded->Image, TiledImage(5, 5, 3, 2));
+    EXPECT_EQ(loaded->Image(), TiledImage(5, 5, 3, 2));
     EXPECT_EQ(Host.Fills, 1);  // the toolbox fills itself once
     EXPECT_EQ(Host.Applies, 0);
 
@@ -281,12 +281,12 @@ TEST_F(ProjectFileTest, CroppedOrPreviewWindowStoresTheUncroppedImage)
         AddFrames(*child, Numbered(9), 10, 10);
         Internals(*child).FBorder = 2;
         child->SetViewMode(mode);
-        const Bitmap shown = child->Image;
+        const Bitmap shown = child->Image();
         ASSERT_NE(shown, TiledImage(9, 10, 10, 7));  // cropped, or with outlines
 
         SaveBytes(*child);
         EXPECT_EQ(child->ViewMode(), mode);
-        EXPECT_EQ(child->Image, shown) << "the window shows its own mode again";
+        EXPECT_EQ(child->Image(), shown) << "the window shows its own mode again";
 
         auto loaded = NewChild();
         loaded->LoadFromFile(Path("set.qrn"));
@@ -318,12 +318,12 @@ TEST_F(ProjectFileTest, SortedWindowLoadsInAlphabeticalOrderKeepingPictures)
     Env.AutomaticSort = true;
     auto loaded = NewChild();
     loaded->LoadFromFile(Path("set.qrn"));
-    ASSERT_EQ(loaded->IDLB_Bitmaps.Count(), 3);
+    ASSERT_EQ(loaded->List().Count(), 3);
     const QString expected[] = {"A", "b", "c"};
     const int fileIndex[] = {1, 2, 0};  // where each was cut from
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(loaded->IDLB_Bitmaps.Text(row), expected[row]);
-        EXPECT_EQ(loaded->IDLB_Bitmaps.Frame(row)->Pixel(3, 2), PixelOf(fileIndex[row], 3, 2));
+        EXPECT_EQ(loaded->List().Text(row), expected[row]);
+        EXPECT_EQ(loaded->List().Frame(row)->Pixel(3, 2), PixelOf(fileIndex[row], 3, 2));
     }
 }
 
@@ -438,11 +438,11 @@ TEST_F(ProjectFileTest, OpenedNamesAreHeldOnceAndSavedInListOrder)
     ExpectFramesMatch(*loaded, names, 2, 2);
     EXPECT_TRUE(Internals(*loaded).FNames.isEmpty());
     EXPECT_EQ(loaded->Names(), names);
-    const FrameList& list = loaded->IDLB_Bitmaps;
+    const FrameList& list = loaded->List();
     EXPECT_EQ(list.Text(0).constData(), list.Text(2).constData());
     EXPECT_EQ(list.Text(1).constData(), list.Frame(4)->FName.constData());
 
-    loaded->IDLB_Bitmaps.Reverse();
+    Internals(*loaded).FList.Reverse();
     const QStringList reversed = {"", "größe", "", "x", "größe", "x"};
     EXPECT_EQ(loaded->Names(), reversed);
     const Bytes file = SaveBytes(*loaded, "names.qrn");
@@ -523,25 +523,25 @@ TEST_F(ProjectFileTest, NamesPastTheFramesAreNotKept)
 TEST_F(ProjectFileTest, SliceImageForATiledImport)
 {
     auto child = NewChild("walk");
-    child->Image = TiledImage(8, 3, 3, 4);  // 12 by 6, frames 0..7
+    Internals(*child).FImage = TiledImage(8, 3, 3, 4);  // 12 by 6, frames 0..7
     Internals(*child).FImportPending = true;
     Internals(*child).FFrameCount = 2;
     Internals(*child).FFrameWidth = 3;
     Internals(*child).FFrameHeight = 3;
     Internals(*child).FNoInRow = 2;
-    child->IDLB_Bitmaps.SetSorted(true);
+    child->SetAutoSort(true);
     child->SliceImage(6, 3);  // the region's origin: frames 6 and 7 of the picture
-    ASSERT_EQ(child->IDLB_Bitmaps.Count(), 2);
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(0), "walk-000");
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(1), "walk-001");
-    EXPECT_EQ(child->IDLB_Bitmaps.Frame(0)->Pixel(2, 1), PixelOf(6, 2, 1));
-    EXPECT_EQ(child->IDLB_Bitmaps.Frame(1)->Pixel(0, 2), PixelOf(7, 0, 2));
+    ASSERT_EQ(child->List().Count(), 2);
+    EXPECT_EQ(child->List().Text(0), "walk-000");
+    EXPECT_EQ(child->List().Text(1), "walk-001");
+    EXPECT_EQ(child->List().Frame(0)->Pixel(2, 1), PixelOf(6, 2, 1));
+    EXPECT_EQ(child->List().Frame(1)->Pixel(0, 2), PixelOf(7, 0, 2));
 
     // A tile reaching past the image keeps the background there.
-    child->IDLB_Bitmaps.Clear();
+    Internals(*child).FList.Clear();
     Internals(*child).FFrameCount = 1;
     child->SliceImage(10, 4);
-    const TXBitmap* f = child->IDLB_Bitmaps.Frame(0);
+    const TXBitmap* f = child->List().Frame(0);
     EXPECT_EQ(f->Pixel(0, 0), PixelOf(7, 1, 1));
     EXPECT_EQ(f->Pixel(2, 0), Bitmap::White);
     EXPECT_EQ(f->Pixel(0, 2), Bitmap::White);
@@ -602,12 +602,12 @@ TEST_F(ProjectFileTest, BadFilesFailAndLeaveTheWindowAsItWas)
         std::unique_ptr<TChild> child;
         EXPECT_EQ(LoadError(c.bytes, &child), c.message) << c.what;
         EXPECT_EQ(child->FrameCount(), 0) << c.what;
-        EXPECT_EQ(child->IDLB_Bitmaps.Count(), 0) << c.what;
+        EXPECT_EQ(child->List().Count(), 0) << c.what;
         EXPECT_FALSE(child->HasFileName()) << c.what;
         EXPECT_EQ(child->Title(), "NONAME1") << c.what;
         EXPECT_EQ(child->NoInRow(), 7) << c.what;
         EXPECT_EQ(child->FrameWidth(), 0) << c.what;
-        EXPECT_EQ(child->Image, Bitmap(1, 1)) << c.what;
+        EXPECT_EQ(child->Image(), Bitmap(1, 1)) << c.what;
         EXPECT_EQ(Host.Fills, 0) << c.what;
     }
     // The good file itself loads, so the cases above fail for their flaw.
@@ -763,14 +763,14 @@ TEST_F(OpenedViewTest, EqualsARenderFromNothing)
         AddFrames(*child, names, 5, 3);
         Internals(*child).FNames = names;
         Internals(*child).FRowCount = (c.Frames - 1) / c.PerRow + 1;
-        Bitmap stored(child->Image.Width() + c.ExtraWidth, child->Image.Height() + c.ExtraHeight,
+        Bitmap stored(child->Image().Width() + c.ExtraWidth, child->Image().Height() + c.ExtraHeight,
                       c.Garbage ? 0xFF123456u : Bitmap::White);
-        stored.CopyRect(TRect{0, 0, child->Image.Width(), child->Image.Height()}, child->Image,
-                        TRect{0, 0, child->Image.Width(), child->Image.Height()});
+        stored.CopyRect(TRect{0, 0, child->Image().Width(), child->Image().Height()}, child->Image(),
+                        TRect{0, 0, child->Image().Width(), child->Image().Height()});
         if (c.Garbage && c.Frames % c.PerRow != 0)
-            stored.FillRect(TRect{c.Frames % c.PerRow * 5, child->Image.Height() - 3, stored.Width(), stored.Height()},
+            stored.FillRect(TRect{c.Frames % c.PerRow * 5, child->Image().Height() - 3, stored.Width(), stored.Height()},
                             0xFF654321u);
-        child->Image = stored;
+        Internals(*child).FImage = stored;
         QFile file(Path("view.qrn"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         WriteProjectFile(file, *child, 0, 0);
@@ -780,10 +780,10 @@ TEST_F(OpenedViewTest, EqualsARenderFromNothing)
         auto loaded = NewChild();
         loaded->LoadFromFile(Path("view.qrn"));
         Env.AutomaticSort = false;
-        const Bitmap opened = loaded->Image;
-        loaded->Image = Bitmap();
+        const Bitmap opened = loaded->Image();
+        Internals(*loaded).FImage = Bitmap();
         loaded->RenderView();
-        EXPECT_EQ(opened, loaded->Image);
+        EXPECT_EQ(opened, loaded->Image());
         // The opened view leaves the crop rectangle as a render does.
         const TRect storedCrop = loaded->CropRect();
         EXPECT_EQ(storedCrop, loaded->CurrentCropRect());

@@ -39,21 +39,21 @@ void ExpectTile(const Bitmap& image, int tx, int ty, int f, int sx, int sy, int 
 TEST_F(Render, NoFramesGiveOneWhitePixel)
 {
     child.RenderView();
-    EXPECT_EQ(child.Image.Width(), 1);
-    EXPECT_EQ(child.Image.Height(), 1);
-    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);
+    EXPECT_EQ(child.Image().Width(), 1);
+    EXPECT_EQ(child.Image().Height(), 1);
+    EXPECT_EQ(child.Image().Pixel(0, 0), Bitmap::White);
 }
 
 TEST_F(Render, UncroppedLayoutSevenPerRow)
 {
     AddMarkedFrames(child, 10, 32, 32);
     child.RenderView();
-    ASSERT_EQ(child.Image.Width(), 224);
-    ASSERT_EQ(child.Image.Height(), 64);
+    ASSERT_EQ(child.Image().Width(), 224);
+    ASSERT_EQ(child.Image().Height(), 64);
     for (int i = 0; i < 10; ++i)
-        ExpectTile(child.Image, 32 * (i % 7), 32 * (i / 7), i, 0, 0, 32, 32);
-    EXPECT_EQ(child.IDLB_Bitmaps.Frame(9)->FTileRect, (TRect{64, 32, 96, 64}));
-    EXPECT_TRUE(AllWhite(child.Image, TRect{96, 32, 224, 64}));
+        ExpectTile(child.Image(), 32 * (i % 7), 32 * (i / 7), i, 0, 0, 32, 32);
+    EXPECT_EQ(child.List().Frame(9)->FTileRect, (TRect{64, 32, 96, 64}));
+    EXPECT_TRUE(AllWhite(child.Image(), TRect{96, 32, 224, 64}));
 }
 
 TEST_F(Render, ViewSizes)
@@ -67,8 +67,8 @@ TEST_F(Render, ViewSizes)
         AddMarkedFrames(fresh, c.frames, 32, 32);
         Internals(fresh).FNoInRow = c.perRow;
         fresh.RenderView();
-        EXPECT_EQ(fresh.Image.Width(), c.width) << c.frames << "/" << c.perRow;
-        EXPECT_EQ(fresh.Image.Height(), c.height) << c.frames << "/" << c.perRow;
+        EXPECT_EQ(fresh.Image().Width(), c.width) << c.frames << "/" << c.perRow;
+        EXPECT_EQ(fresh.Image().Height(), c.height) << c.frames << "/" << c.perRow;
     }
 }
 
@@ -77,10 +77,10 @@ TEST_F(Render, CroppedByBorder)
     AddMarkedFrames(child, 10, 32, 32);
     Internals(child).FBorder = 4;
     child.SetViewMode(1);
-    ASSERT_EQ(child.Image.Width(), 7 * 24);
-    ASSERT_EQ(child.Image.Height(), 2 * 24);
+    ASSERT_EQ(child.Image().Width(), 7 * 24);
+    ASSERT_EQ(child.Image().Height(), 2 * 24);
     for (int i = 0; i < 10; ++i)
-        ExpectTile(child.Image, 24 * (i % 7), 24 * (i / 7), i, 4, 4, 24, 24);
+        ExpectTile(child.Image(), 24 * (i % 7), 24 * (i / 7), i, 4, 4, 24, 24);
 }
 
 TEST_F(Render, CroppedByRectangle)
@@ -92,10 +92,10 @@ TEST_F(Render, CroppedByRectangle)
     Internals(child).FCropWidth = 16;
     Internals(child).FCropHeight = 16;
     child.SetViewMode(1);
-    ASSERT_EQ(child.Image.Width(), 48);
-    ASSERT_EQ(child.Image.Height(), 16);
+    ASSERT_EQ(child.Image().Width(), 48);
+    ASSERT_EQ(child.Image().Height(), 16);
     for (int i = 0; i < 3; ++i)
-        ExpectTile(child.Image, 16 * i, 0, i, 8, 8, 16, 16);
+        ExpectTile(child.Image(), 16 * i, 0, i, 8, 8, 16, 16);
 }
 
 TEST_F(Render, DefaultRectangleGivesOnePixelTiles)
@@ -103,10 +103,10 @@ TEST_F(Render, DefaultRectangleGivesOnePixelTiles)
     AddMarkedFrames(child, 7, 32, 32);
     Internals(child).FUseBorder = false;  // explicit values are still 0, 0, 1, 1
     child.SetViewMode(1);
-    ASSERT_EQ(child.Image.Width(), 7);
-    ASSERT_EQ(child.Image.Height(), 1);
+    ASSERT_EQ(child.Image().Width(), 7);
+    ASSERT_EQ(child.Image().Height(), 1);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(child.Image.Pixel(i, 0), Marked(i, 0, 0));
+        EXPECT_EQ(child.Image().Pixel(i, 0), Marked(i, 0, 0));
 }
 
 TEST_F(Render, PreviewOutlinesToggleWithoutResidue)
@@ -114,10 +114,10 @@ TEST_F(Render, PreviewOutlinesToggleWithoutResidue)
     AddMarkedFrames(child, 10, 32, 32);
     Internals(child).FBorder = 4;
     child.RenderView();
-    const Bitmap plain = child.Image;
+    const Bitmap plain = child.Image();
 
     child.SetViewMode(2);
-    const Bitmap preview = child.Image;
+    const Bitmap preview = child.Image();
     EXPECT_NE(preview, plain);
     // Outline lies on the inner edge of (4,4)-(28,28) in every tile; the
     // pixels inside it and outside it are untouched.
@@ -133,10 +133,10 @@ TEST_F(Render, PreviewOutlinesToggleWithoutResidue)
     }
     // A full rebuild in preview mode draws exactly one outline per tile.
     child.RenderView();
-    EXPECT_EQ(child.Image, preview);
+    EXPECT_EQ(child.Image(), preview);
 
     child.SetViewMode(0);
-    EXPECT_EQ(child.Image, plain);
+    EXPECT_EQ(child.Image(), plain);
 }
 
 TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
@@ -145,16 +145,16 @@ TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
     AddMarkedFrames(child, 1, 40, 40);  // set size stays 32 by 32
     AddMarkedFrames(child, 1, 32, 32);
     child.RenderView();
-    EXPECT_EQ(child.Image.Width(), 96);
-    EXPECT_EQ(child.IDLB_Bitmaps.Frame(1)->FTileRect, (TRect{40, 0, 80, 40}));
-    EXPECT_EQ(child.Image.Pixel(40, 0), Marked(1, 0, 0));
-    EXPECT_EQ(child.Image.Pixel(64, 31), Marked(2, 0, 31));  // frame 2 drawn last, on top
+    EXPECT_EQ(child.Image().Width(), 96);
+    EXPECT_EQ(child.List().Frame(1)->FTileRect, (TRect{40, 0, 80, 40}));
+    EXPECT_EQ(child.Image().Pixel(40, 0), Marked(1, 0, 0));
+    EXPECT_EQ(child.Image().Pixel(64, 31), Marked(2, 0, 31));  // frame 2 drawn last, on top
 
     Internals(child).FBorder = 4;
     child.SetViewMode(1);
-    const TRect tile = child.IDLB_Bitmaps.Frame(1)->FTileRect;
+    const TRect tile = child.List().Frame(1)->FTileRect;
     EXPECT_EQ(tile, (TRect{24, 0, 48, 24}));
-    EXPECT_EQ(child.Image.Pixel(24, 0), Marked(1, 4, 4));  // (4,4)-(36,36) scaled into 24 by 24
+    EXPECT_EQ(child.Image().Pixel(24, 0), Marked(1, 4, 4));  // (4,4)-(36,36) scaled into 24 by 24
 }
 
 TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
@@ -162,13 +162,13 @@ TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
     AddMarkedFrames(child, 4, 16, 16);
     Internals(child).FBorder = 8;  // 2 * border == frame width: no area
     child.SetViewMode(1);
-    EXPECT_EQ(child.Image.Width(), 1);
-    EXPECT_EQ(child.Image.Height(), 1);
-    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);
+    EXPECT_EQ(child.Image().Width(), 1);
+    EXPECT_EQ(child.Image().Height(), 1);
+    EXPECT_EQ(child.Image().Pixel(0, 0), Bitmap::White);
 
     Internals(child).FBorder = 12;  // negative size
     child.RenderView();
-    EXPECT_EQ(child.Image.Width(), 1);
+    EXPECT_EQ(child.Image().Width(), 1);
 
     // A rectangle reaching outside the frame shows white beyond the frame.
     Internals(child).FUseBorder = false;
@@ -177,17 +177,17 @@ TEST_F(Render, DegenerateCropsNeverTouchOutsideAnImage)
     Internals(child).FCropWidth = 8;
     Internals(child).FCropHeight = 4;
     child.RenderView();
-    ASSERT_EQ(child.Image.Width(), 32);
-    ASSERT_EQ(child.Image.Height(), 4);
-    EXPECT_EQ(child.Image.Pixel(0, 0), Bitmap::White);       // y = -2
-    EXPECT_EQ(child.Image.Pixel(0, 2), Marked(0, 12, 0));    // y = 0
-    EXPECT_EQ(child.Image.Pixel(4, 2), Bitmap::White);       // x = 16
+    ASSERT_EQ(child.Image().Width(), 32);
+    ASSERT_EQ(child.Image().Height(), 4);
+    EXPECT_EQ(child.Image().Pixel(0, 0), Bitmap::White);       // y = -2
+    EXPECT_EQ(child.Image().Pixel(0, 2), Marked(0, 12, 0));    // y = 0
+    EXPECT_EQ(child.Image().Pixel(4, 2), Bitmap::White);       // x = 16
     child.SetViewMode(0);
-    const Bitmap plain = child.Image;
+    const Bitmap plain = child.Image();
     child.SetViewMode(2);  // outlines reaching outside every tile
-    EXPECT_NE(child.Image, plain);
+    EXPECT_NE(child.Image(), plain);
     child.SetViewMode(0);
-    EXPECT_EQ(child.Image, plain);
+    EXPECT_EQ(child.Image(), plain);
 }
 
 // A rebuild over the previous picture must give exactly what a rebuild from
@@ -197,12 +197,12 @@ TEST_F(Render, RebuildOverOldPictureEqualsFreshRebuild)
     AddMarkedFrames(child, 8, 16, 16);
     Internals(child).FBorder = 2;
     const std::vector<std::function<void()>> edits = {
-        [&] { child.IDLB_Bitmaps.Move(0, 7); },
+        [&] { Internals(child).FList.Move(0, 7); },
         [&] { child.SetViewMode(2); },
-        [&] { child.IDLB_Bitmaps.Move(3, 1); },
+        [&] { Internals(child).FList.Move(3, 1); },
         [&] { Internals(child).FBorder = 5; },
         [&] { child.SetViewMode(1); },
-        [&] { child.IDLB_Bitmaps.Move(7, 0); },
+        [&] { Internals(child).FList.Move(7, 0); },
         [&] { child.SetViewMode(0); },
         [&] {
             AddMarkedFrames(child, 1, 20, 12);  // a frame of another size
@@ -213,10 +213,10 @@ TEST_F(Render, RebuildOverOldPictureEqualsFreshRebuild)
     for (size_t step = 0; step < edits.size(); ++step) {
         edits[step]();
         child.RenderView();
-        const Bitmap incremental = child.Image;
-        child.Image.SetSize(0, 0);
+        const Bitmap incremental = child.Image();
+        Internals(child).FImage.SetSize(0, 0);
         child.RenderView();
-        EXPECT_EQ(incremental, child.Image) << "after edit " << step;
+        EXPECT_EQ(incremental, child.Image()) << "after edit " << step;
     }
 }
 
@@ -226,8 +226,8 @@ TEST_F(Render, PerRowBelowOneIsTreatedAsOne)
     for (int perRow : {0, -5}) {
         Internals(child).FNoInRow = perRow;
         child.RenderView();
-        EXPECT_EQ(child.Image.Width(), 8);
-        EXPECT_EQ(child.Image.Height(), 24);
+        EXPECT_EQ(child.Image().Width(), 8);
+        EXPECT_EQ(child.Image().Height(), 24);
     }
 }
 
@@ -240,8 +240,8 @@ TEST_F(Render, AbsurdCropSizeIsRefusedNotAllocated)
     child.RenderView();
     EXPECT_THROW(child.SetViewMode(1), Exception);
     // Nothing was allocated: the view keeps its last picture.
-    EXPECT_EQ(child.Image.Width(), 56);
-    EXPECT_EQ(child.Image.Height(), 8);
+    EXPECT_EQ(child.Image().Width(), 56);
+    EXPECT_EQ(child.Image().Height(), 8);
 }
 
 TEST_F(Render, ExportWritesCroppedViewWithoutOutlinesAndKeepsPreview)
@@ -251,12 +251,12 @@ TEST_F(Render, ExportWritesCroppedViewWithoutOutlinesAndKeepsPreview)
     Internals(child).FBorder = 4;
     child.RenderView();
     child.SetViewMode(2);
-    const Bitmap preview = child.Image;
+    const Bitmap preview = child.Image();
 
     const QString path = dir.filePath("sheet.bmp");
     child.ExportImage(path);
     EXPECT_EQ(child.ViewMode(), 2);
-    EXPECT_EQ(child.Image, preview);
+    EXPECT_EQ(child.Image(), preview);
 
     Bitmap written;
     written.LoadFromFile(path);
@@ -271,7 +271,7 @@ TEST_F(Render, FailedExportRestoresTheViewAndReportsTheFile)
     AddMarkedFrames(child, 2, 8, 8);
     child.RenderView();
     child.SetViewMode(2);
-    const Bitmap preview = child.Image;
+    const Bitmap preview = child.Image();
     const QString path = "/nonexistent-folder/x.bmp";
     try {
         child.ExportImage(path);
@@ -280,7 +280,7 @@ TEST_F(Render, FailedExportRestoresTheViewAndReportsTheFile)
         EXPECT_EQ(e.Message(), "Cannot create file " + path);
     }
     EXPECT_EQ(child.ViewMode(), 2);
-    EXPECT_EQ(child.Image, preview);
+    EXPECT_EQ(child.Image(), preview);
 }
 
 // Crop values typed anywhere in the 32-bit range must not overflow: the
@@ -302,7 +302,7 @@ TEST_F(Render, ExtremeCropValuesNeverOverflow)
                 } catch (const Exception& e) {
                     EXPECT_TRUE(e.Message().startsWith("A view of")) << e.what();
                 }
-                EXPECT_GE(child.Image.Width(), 1);
+                EXPECT_GE(child.Image().Width(), 1);
             }
         }
     }
@@ -323,7 +323,7 @@ TEST_F(Render, PuttingBackAModeThatCannotBeShownFailsNothing)
     child.RenderView();
     EXPECT_THROW(child.SetViewMode(1), Exception);  // the "too large" box
     ASSERT_EQ(child.ViewMode(), 1);
-    const Bitmap shown = child.Image;
+    const Bitmap shown = child.Image();
 
     const QString bmp = dir.filePath("sheet.bmp");
     try {
@@ -334,12 +334,12 @@ TEST_F(Render, PuttingBackAModeThatCannotBeShownFailsNothing)
     }
     EXPECT_FALSE(QFile::exists(bmp));
     EXPECT_EQ(child.ViewMode(), 1);
-    EXPECT_EQ(child.Image, shown);
+    EXPECT_EQ(child.Image(), shown);
 
     const QString qrn = dir.filePath("set.qrn");
     EXPECT_NO_THROW(child.SaveToFile(qrn));
     EXPECT_EQ(child.ViewMode(), 1);
-    EXPECT_EQ(child.Image, shown);
+    EXPECT_EQ(child.Image(), shown);
     TChild loaded(&host, &env, "y");
     loaded.LoadFromFile(qrn);
     EXPECT_EQ(loaded.FrameCount(), 3);
@@ -359,12 +359,12 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
         {"cropped by a border that leaves nothing of a smaller frame, which moves",
          [](TChild& c) {
              AddMarkedFrames(c, 3, 32, 32);
-             c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 16, 16));
+             Internals(c).FList.Add("small", MarkedFrame(c, 9, 16, 16));
              ++Internals(c).FFrameCount;
              Internals(c).FBorder = 10;
              c.SetViewMode(1);
          },
-         [](TChild& c) { c.IDLB_Bitmaps.Move(3, 1); }},
+         [](TChild& c) { Internals(c).FList.Move(3, 1); }},
         {"cropped, a drag's placeholder row",
          [](TChild& c) {
              AddMarkedFrames(c, 5, 16, 16);
@@ -378,34 +378,34 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
         {"uncropped, a larger frame overlapping its neighbours moves",
          [](TChild& c) {
              AddMarkedFrames(c, 4, 16, 16);
-             c.IDLB_Bitmaps.Add("large", MarkedFrame(c, 9, 20, 20));
+             Internals(c).FList.Add("large", MarkedFrame(c, 9, 20, 20));
              ++Internals(c).FFrameCount;
              Internals(c).FNoInRow = 3;
          },
-         [](TChild& c) { c.IDLB_Bitmaps.Move(4, 1); }},
+         [](TChild& c) { Internals(c).FList.Move(4, 1); }},
         {"preview, a smaller frame moves",
          [](TChild& c) {
              AddMarkedFrames(c, 3, 16, 16);
-             c.IDLB_Bitmaps.Add("small", MarkedFrame(c, 9, 8, 8));
+             Internals(c).FList.Add("small", MarkedFrame(c, 9, 8, 8));
              ++Internals(c).FFrameCount;
              Internals(c).FBorder = 2;
              c.SetViewMode(2);
          },
-         [](TChild& c) { c.IDLB_Bitmaps.Move(3, 0); }},
+         [](TChild& c) { Internals(c).FList.Move(3, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TChild w(&host, &env, "x");
         c.Setup(w);
         w.RenderView();
-        const int width = w.Image.Width(), height = w.Image.Height();
+        const int width = w.Image().Width(), height = w.Image().Height();
         c.Edit(w);
         w.RenderView();
-        ASSERT_EQ(w.Image.Width(), width);
-        ASSERT_EQ(w.Image.Height(), height);
-        const Bitmap kept = w.Image;
-        w.Image.SetSize(0, 0);
+        ASSERT_EQ(w.Image().Width(), width);
+        ASSERT_EQ(w.Image().Height(), height);
+        const Bitmap kept = w.Image();
+        Internals(w).FImage.SetSize(0, 0);
         w.RenderView();
-        EXPECT_EQ(kept, w.Image);
+        EXPECT_EQ(kept, w.Image());
     }
 }

@@ -69,11 +69,11 @@ void Fill(TChild& child, const SetCase& c, uint32_t seed)
         const Size s = c.Sizes[size_t(i) % c.Sizes.size()];
         auto frame = RandomFrame(child, random, i, s.W, s.H);
         const QString name = frame->FName;
-        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        Internals(child).FList.Add(name, std::move(frame));
     }
     Internals(child).FFrameCount = c.Frames;
     if (c.Placeholder >= 0)
-        child.IDLB_Bitmaps.Insert(c.Placeholder, QString(), nullptr);
+        Internals(child).FList.Insert(c.Placeholder, QString(), nullptr);
 }
 
 void Apply(TChild& child, const CropCase& c)
@@ -89,9 +89,9 @@ void Apply(TChild& child, const CropCase& c)
 Bitmap RenderFromNothing(TChild& child, int threads)
 {
     ThreadCount count(threads);
-    child.Image = Bitmap();
+    Internals(child).FImage = Bitmap();
     child.RenderTiledView();
-    return child.Image;
+    return child.Image();
 }
 
 // The cropped view of a set whose frames all have its size, pixel by pixel.
@@ -103,7 +103,7 @@ Bitmap CroppedReference(TChild& child)
         return Bitmap(1, 1);
     Bitmap view(int(n >= k ? tw * k : tw * n), int(th * ((n - 1) / k + 1)));
     for (int64_t i = 0; i < n; ++i) {
-        const TXBitmap& frame = *child.IDLB_Bitmaps.Frame(int(i));
+        const TXBitmap& frame = *child.List().Frame(int(i));
         for (int64_t y = 0; y < th; ++y)
             for (int64_t x = 0; x < tw; ++x) {
                 const int64_t sx = crop.Left + x, sy = crop.Top + y;
@@ -154,12 +154,12 @@ TEST(ThreadedTiles, EveryModeEqualsOneThreadFromNothingAndOverAStalePicture)
                 // Over a larger picture of other pixels, whose memory the
                 // new view takes without clearing it.
                 ThreadCount threads(4);
-                child.Image.SetSize(expected.Width() + 40, expected.Height() + 40, 0x5A5A5A5Au);
+                Internals(child).FImage.SetSize(expected.Width() + 40, expected.Height() + 40, 0x5A5A5A5Au);
                 child.RenderTiledView();
-                EXPECT_EQ(child.Image, expected);
+                EXPECT_EQ(child.Image(), expected);
                 // And over itself at the same size.
                 child.RenderTiledView();
-                EXPECT_EQ(child.Image, expected);
+                EXPECT_EQ(child.Image(), expected);
 
                 const bool uniform = set.Sizes.size() == 1 && set.Placeholder < 0;
                 if (mode == 1 && uniform)
@@ -173,9 +173,9 @@ TEST(ThreadedTiles, EveryModeEqualsOneThreadFromNothingAndOverAStalePicture)
 void ExpectCut(const TChild& child, const Bitmap& sheet, int x0, int y0)
 {
     const int fw = child.FrameWidth(), fh = child.FrameHeight(), k = child.NoInRow();
-    ASSERT_EQ(child.IDLB_Bitmaps.Count(), child.FrameCount());
+    ASSERT_EQ(child.List().Count(), child.FrameCount());
     for (int i = 0; i < child.FrameCount(); ++i) {
-        const TXBitmap& frame = *child.IDLB_Bitmaps.Frame(i);
+        const TXBitmap& frame = *child.List().Frame(i);
         ASSERT_EQ(frame.Width(), fw);
         ASSERT_EQ(frame.Height(), fh);
         for (int y = 0; y < fh; ++y)
@@ -214,7 +214,7 @@ TEST(ThreadedTiles, CuttingMatchesTheSheetPixelByPixel)
         ChildHost host;
         TEnvironment env;
         TChild child(&host, &env, "NONAME1");
-        child.Image = sheet;
+        Internals(child).FImage = sheet;
         Internals(child).FFrameCount = c.Frames;
         Internals(child).FFrameWidth = c.FrameW;
         Internals(child).FFrameHeight = c.FrameH;
@@ -223,13 +223,13 @@ TEST(ThreadedTiles, CuttingMatchesTheSheetPixelByPixel)
         child.SliceImage(c.X0, c.Y0);
         ExpectCut(child, sheet, c.X0, c.Y0);
         // Named from the list, then after the set and the frame's number.
-        ASSERT_EQ(child.IDLB_Bitmaps.Text(0), "first");
+        ASSERT_EQ(child.List().Text(0), "first");
         if (c.Frames > 2) {
-            EXPECT_EQ(child.IDLB_Bitmaps.Text(2), "NONAME1-002");
-            EXPECT_EQ(child.IDLB_Bitmaps.Frame(2)->FName, "NONAME1-002");
+            EXPECT_EQ(child.List().Text(2), "NONAME1-002");
+            EXPECT_EQ(child.List().Frame(2)->FName, "NONAME1-002");
         }
         if (c.Frames > 1234)
-            EXPECT_EQ(child.IDLB_Bitmaps.Text(1234), "NONAME1-234");  // the last three digits
+            EXPECT_EQ(child.List().Text(1234), "NONAME1-234");  // the last three digits
     }
 }
 
@@ -283,7 +283,7 @@ TEST(ThreadedTiles, ImportCutsThePictureAndShowsAFreshView)
         import.ApplyImportValues();
         import.Confirm();
         ExpectCut(child, sheet, c.X.toInt(), c.Y.toInt());
-        const Bitmap shown = child.Image;
+        const Bitmap shown = child.Image();
         EXPECT_EQ(shown, RenderFromNothing(child, 1));
     }
 }

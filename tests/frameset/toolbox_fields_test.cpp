@@ -57,7 +57,7 @@ TEST(ToolBoxFields, LeaveRulesAndImportChecksDifferOnlyInTheirOrder)
         EXPECT_EQ(box.Texts.Text(c.Field), c.ToolBox);
 
         TChild importing(nullptr, nullptr, "NONAME1");
-        importing.Image.SetSize(32, 24);
+        Internals(importing).FImage.SetSize(32, 24);
         TImport import(importing);
         import.Fields.X = c.X, import.Fields.Y = c.Y, import.Fields.Width = c.Width, import.Fields.Height = c.Height;
         import.CheckField(c.ImportField);

@@ -258,7 +258,7 @@ TEST_F(ZoomWindowTest, ExportAndProjectBytesDoNotDependOnTheZoom)
         const QString base = dir.filePath(QString::number(s.Zoom));
         child.SaveToFile(base + ".qrn");
         child.ExportImage(base + ".bmp");
-        EXPECT_EQ(child.Image.Width(), 224);  // the view image itself stays in picture pixels
+        EXPECT_EQ(child.Image().Width(), 224);  // the view image itself stays in picture pixels
         if (project.isEmpty()) {
             project = FileBytes(base + ".qrn");
             exported = FileBytes(base + ".bmp");

@@ -162,8 +162,8 @@ TEST_F(OpenCommandLineTest, ProjectsInOrderAndPicturesInOneWindow)
     EXPECT_EQ(Captions(), (QStringList{"b", "NONAME2", "a"}));
     TChild* pictures = Main.Children()[1];
     ASSERT_EQ(pictures->FrameCount(), 2);
-    EXPECT_EQ(pictures->IDLB_Bitmaps.Text(0), QStringLiteral("x")) << "given order, not a drop's reverse";
-    EXPECT_EQ(pictures->IDLB_Bitmaps.Text(1), QStringLiteral("y"));
+    EXPECT_EQ(pictures->List().Text(0), QStringLiteral("x")) << "given order, not a drop's reverse";
+    EXPECT_EQ(pictures->List().Text(1), QStringLiteral("y"));
     EXPECT_TRUE(pictures->Modified());
     EXPECT_FALSE(Main.Children()[0]->Modified());
     EXPECT_FALSE(Main.Children()[2]->Modified());

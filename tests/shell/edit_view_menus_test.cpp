@@ -43,7 +43,7 @@ void AddFrames(TChild& child, int n, int w = 8, int h = 6)
         const QString name = QString("frame%1").arg(state.FFrameCount);
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu + uint32_t(i));
-        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        Internals(child).FList.Add(name, std::move(frame));
         ++state.FFrameCount;
     }
     child.UpdateButtons();
@@ -198,7 +198,7 @@ TEST_F(EditViewTest, PendingImportAndDragRefuseAndTheAnimationStopsFirst)
     EXPECT_FALSE(Form.IDTB_Animate->isChecked());
     EXPECT_EQ(a->NoInRow(), 7);
     // The view shows the set again, with the step undone: 3 frames in a row.
-    EXPECT_EQ(a->Image.Width(), 3 * 8);
+    EXPECT_EQ(a->Image().Width(), 3 * 8);
 }
 
 TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
@@ -457,7 +457,7 @@ void PrintTo(const SetState& s, std::ostream* os)
 SetState StateOf(const TChild& c)
 {
     SetState s;
-    const FrameList& list = c.IDLB_Bitmaps;
+    const FrameList& list = c.List();
     for (int i = 0; i < list.Count(); ++i) {
         const TXBitmap* f = list.Frame(i);
         s.Frames.push_back(f);
@@ -545,14 +545,14 @@ TEST_F(EditViewTest, EveryStepUndoneAndRedoneThroughTheEditMenu)
             for (const char* name : {"f", "b", "e", "a", "d", "c"}) {
                 auto frame = TXBitmap::CreateNamed(c, name);
                 frame->SetSize(8, 6, 0xFF3366CCu + uint32_t(state.FFrameCount) * 0x10101u);
-                c->IDLB_Bitmaps.Add(name, std::move(frame));
+                Internals(*c).FList.Add(name, std::move(frame));
                 ++state.FFrameCount;
             }
             c->UpdateButtons();
             c->RenderView();
         }
-        c->IDLB_Bitmaps.SetSelected(1, true);
-        c->IDLB_Bitmaps.SetSelected(2, true);
+        c->SelectRow(1, true);
+        c->SelectRow(2, true);
         const QString path = dir.filePath(QString("%1.qrn").arg(e.Name));
         c->SaveToFile(path);
         c->SetModified(false);

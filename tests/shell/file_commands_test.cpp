@@ -475,10 +475,10 @@ TEST_F(FileCommandsTest, AddUsesAddFolderAndRemembersFirstFile)
 
     EXPECT_EQ(Main.Env.AddDir, Folder() + QStringLiteral("sub/"));
     EXPECT_EQ(child->FrameCount(), 2);
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(0), QStringLiteral("f1"));
+    EXPECT_EQ(child->List().Text(0), QStringLiteral("f1"));
     EXPECT_TRUE(child->Modified());
     EXPECT_GT(Main.UpdateMenuItemsCalls, updates);
-    EXPECT_EQ(child->Image.Pixel(5, 1), 0xFF00FF00u) << "view drawn with both frames";
+    EXPECT_EQ(child->Image().Pixel(5, 1), 0xFF00FF00u) << "view drawn with both frames";
 }
 
 TEST_F(FileCommandsTest, AddWithFailingFileRaises)
@@ -486,7 +486,7 @@ TEST_F(FileCommandsTest, AddWithFailingFileRaises)
     TChild* child = Main.CreateChild(QStringLiteral("NONAME1"));
     Answer({Path(QStringLiteral("missing.bmp"))});
     EXPECT_THROW(Commands.IDTB_AddClick(), Exception);
-    EXPECT_EQ(child->FrameCount(), child->IDLB_Bitmaps.Count());
+    EXPECT_EQ(child->FrameCount(), child->List().Count());
 }
 
 TEST_F(FileCommandsTest, ImportMakesWindowAndAsksForBitmap)
@@ -525,9 +525,9 @@ TEST_F(FileCommandsTest, DroppedBitmapsBecomeOneWindowInReverseOrder)
     TChild* child = Main.Children()[1];
     EXPECT_EQ(child->Caption(), QStringLiteral("NONAME2"));
     ASSERT_EQ(child->FrameCount(), 3);
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(0), QStringLiteral("z"));
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(1), QStringLiteral("y"));
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(2), QStringLiteral("x"));
+    EXPECT_EQ(child->List().Text(0), QStringLiteral("z"));
+    EXPECT_EQ(child->List().Text(1), QStringLiteral("y"));
+    EXPECT_EQ(child->List().Text(2), QStringLiteral("x"));
     EXPECT_TRUE(child->Modified());
     EXPECT_TRUE(Script.FileRequests.empty());
     EXPECT_EQ(Main.Env.AddDir, Start) << "drops change no folder";
@@ -553,7 +553,7 @@ TEST_F(FileCommandsTest, DropStartingWithProjectFileTreatsAllAsBitmaps)
     EXPECT_THROW(Commands.FilesDropped({p, q}), Exception);
     ASSERT_EQ(Main.Children().size(), 1u);
     EXPECT_EQ(Main.Children()[0]->Caption(), QStringLiteral("NONAME1"));
-    EXPECT_EQ(Main.Children()[0]->IDLB_Bitmaps.Text(0), QStringLiteral("q"));
+    EXPECT_EQ(Main.Children()[0]->List().Text(0), QStringLiteral("q"));
 }
 
 TEST(Extension, ComparedExactly)

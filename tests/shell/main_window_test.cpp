@@ -44,7 +44,7 @@ void AddFrames(TChild& child, int n, int w = 8, int h = 6)
         const QString name = QString("frame%1").arg(child.FrameCount());
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu);
-        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        Internals(child).FList.Add(name, std::move(frame));
         ++Internals(child).FFrameCount;
     }
 }
@@ -505,7 +505,7 @@ TEST_F(MainWindowTest, YesWithoutASaveKeepsTheWindowAndTheProgram)
             EXPECT_EQ(texts, c.Messages);
             EXPECT_EQ(form.Children(), std::vector<TChild*>{child});
             EXPECT_TRUE(child->Modified());
-            EXPECT_EQ(child->IDLB_Bitmaps.Count(), 2);
+            EXPECT_EQ(child->List().Count(), 2);
             EXPECT_EQ(shutdown.count(), 0);
             EXPECT_TRUE(form.isVisible());
         }
@@ -542,9 +542,9 @@ TEST_F(MainWindowTest, DroppedBitmapsBecomeFramesOfANewWindowWithTheProgressDial
     ASSERT_EQ(form.Children().size(), 1u);
     TChild* child = form.ActiveChild();
     ASSERT_NE(child, nullptr);
-    ASSERT_EQ(child->IDLB_Bitmaps.Count(), 2);
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(0), "b");  // the last one reported comes first
-    EXPECT_EQ(child->IDLB_Bitmaps.Text(1), "a");
+    ASSERT_EQ(child->List().Count(), 2);
+    EXPECT_EQ(child->List().Text(0), "b");  // the last one reported comes first
+    EXPECT_EQ(child->List().Text(1), "a");
     EXPECT_EQ(form.PanelText(0), "Modified");
     EXPECT_EQ(form.PanelText(2), "Nr of bitmaps: 2");
     EXPECT_EQ(progress->ProgressBar->value(), 2);

@@ -126,7 +126,7 @@ protected:
         Bitmap(4, 4, colour).SaveToFile(path);
         return path;
     }
-    static uint32_t TileColour(const TChild* child, int index) { return child->Image.Pixel(index * 4 + 1, 1); }
+    static uint32_t TileColour(const TChild* child, int index) { return child->Image().Pixel(index * 4 + 1, 1); }
 
     QTemporaryDir Dir;
     FakeMainWindow Main;
@@ -157,34 +157,34 @@ TEST_F(ApplySettingsTest, AutomaticSortSortsClearsSelectionAndRedrawsEveryList)
     first->AddBitmapFiles({Frame("c", blue), Frame("A", red), Frame("b", green)});
     TChild* second = Main.CreateChild(QStringLiteral("NONAME2"));
     second->AddBitmapFiles({Frame("b", green), Frame("A", red)});
-    first->IDLB_Bitmaps.SetSelected(0, true);
+    first->SelectRow(0, true);
     first->UpdateButtons();
-    ASSERT_TRUE(first->Buttons.Delete);
+    ASSERT_TRUE(first->Buttons().Delete);
     ASSERT_EQ(TileColour(first, 0), blue);
 
     Main.Env.AutomaticSort = true;
     ApplyEnvironment(Main.Env, Main.Children(), {});
 
-    EXPECT_EQ(first->IDLB_Bitmaps.Text(0), QStringLiteral("A"));
-    EXPECT_EQ(first->IDLB_Bitmaps.Text(1), QStringLiteral("b"));
-    EXPECT_EQ(first->IDLB_Bitmaps.Text(2), QStringLiteral("c"));
-    EXPECT_EQ(first->IDLB_Bitmaps.SelCount(), 0);
-    EXPECT_FALSE(first->Buttons.Delete);
+    EXPECT_EQ(first->List().Text(0), QStringLiteral("A"));
+    EXPECT_EQ(first->List().Text(1), QStringLiteral("b"));
+    EXPECT_EQ(first->List().Text(2), QStringLiteral("c"));
+    EXPECT_EQ(first->List().SelCount(), 0);
+    EXPECT_FALSE(first->Buttons().Delete);
     EXPECT_EQ(TileColour(first, 0), red);
     EXPECT_EQ(TileColour(first, 1), green);
     EXPECT_EQ(TileColour(first, 2), blue);
-    EXPECT_EQ(second->IDLB_Bitmaps.Text(0), QStringLiteral("A"));
+    EXPECT_EQ(second->List().Text(0), QStringLiteral("A"));
     EXPECT_EQ(TileColour(second, 0), red);
     EXPECT_EQ(TileColour(second, 1), green);
 
     // Later rows go to their sorted place; leaving sorted mode keeps order.
     second->AddBitmapFiles({Frame("a2", blue)});
-    EXPECT_EQ(second->IDLB_Bitmaps.Text(1), QStringLiteral("a2"));
+    EXPECT_EQ(second->List().Text(1), QStringLiteral("a2"));
     Main.Env.AutomaticSort = false;
     ApplyEnvironment(Main.Env, Main.Children(), {});
-    EXPECT_FALSE(second->IDLB_Bitmaps.Sorted());
-    EXPECT_EQ(second->IDLB_Bitmaps.Text(0), QStringLiteral("A"));
-    EXPECT_EQ(second->IDLB_Bitmaps.Text(1), QStringLiteral("a2"));
+    EXPECT_FALSE(second->List().Sorted());
+    EXPECT_EQ(second->List().Text(0), QStringLiteral("A"));
+    EXPECT_EQ(second->List().Text(1), QStringLiteral("a2"));
 }
 
 TEST_F(ApplySettingsTest, StatusBarsInChildOrderAndToolboxOnlyWhenOn)

@@ -7,7 +7,8 @@
 // layout value the toolbox would refuse) or break one on purpose.
 struct TChildTestAccess {
     explicit TChildTestAccess(TChild& c)
-        : FFilePath(c.FFilePath), FTitle(c.FTitle), FHasFileName(c.FHasFileName), FSelected(c.FSelected),
+        : FList(c.FList), FImage(c.FImage), FAnimationTimer(c.FAnimationTimer), FButtons(c.FButtons),
+          FFilePath(c.FFilePath), FTitle(c.FTitle), FHasFileName(c.FHasFileName), FSelected(c.FSelected),
           FDragging(c.FDragging), FPlaceholder(c.FPlaceholder), FDropIndex(c.FDropIndex), FAnimIndex(c.FAnimIndex),
           FAnimating(c.FAnimating), FFrameCount(c.FFrameCount), FModified(c.FModified), FFrameWidth(c.FFrameWidth),
           FFrameHeight(c.FFrameHeight), FViewMode(c.FViewMode), FNoInRow(c.FNoInRow), FUseBorder(c.FUseBorder),
@@ -19,6 +20,10 @@ struct TChildTestAccess {
     {
     }
 
+    FrameList& FList;
+    Bitmap& FImage;
+    TTimer& FAnimationTimer;
+    TListButtons& FButtons;
     QString& FFilePath;
     QString& FTitle;
     bool& FHasFileName;

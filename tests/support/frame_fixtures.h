@@ -34,7 +34,7 @@ inline void AddMarkedFrames(TChild& child, int n, int w, int h)
     for (int i = 0; i < n; ++i) {
         auto frame = MarkedFrame(child, child.FrameCount(), w, h);
         const QString name = frame->FName;
-        child.IDLB_Bitmaps.Add(name, std::move(frame));
+        Internals(child).FList.Add(name, std::move(frame));
         ++Internals(child).FFrameCount;
     }
 }

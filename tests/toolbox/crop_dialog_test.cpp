@@ -664,7 +664,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             auto frame = MakeFrame(w, h, i, Child.get());
             const QString name = frame->FName;
-            Child->IDLB_Bitmaps.Add(name, std::move(frame));
+            Internals(*Child).FList.Add(name, std::move(frame));
         }
         Internals(*Child).FFrameWidth = w;
         Internals(*Child).FFrameHeight = h;
@@ -720,10 +720,10 @@ TEST_F(OutlineTest, ShowsTheFirstSelectedFrameOrFrameZero)
         int Shown;
     } cases[] = {{{}, 0}, {{3, 5}, 3}, {{5}, 5}};
     for (const auto& c : cases) {
-        Child->IDLB_Bitmaps.ClearSelection();
+        Child->DeselectAll();
         for (int i : c.Selected)
-            Child->IDLB_Bitmaps.SetSelected(i, true);
-        const TXBitmap* expected = Child->IDLB_Bitmaps.Frame(c.Shown);
+            Child->SelectRow(i, true);
+        const TXBitmap* expected = Child->List().Frame(c.Shown);
         const TXBitmap* seen = nullptr;
         uint32_t pixel = 0;
         WhileShown([&] {

@@ -81,7 +81,7 @@ protected:
                     frame->SetPixel(x, y, 0xFF000000u | uint32_t((i * 40 + x * 7) & 0xFF) << 16 |
                                               uint32_t((y * 11) & 0xFF) << 8 | uint32_t(x ^ y));
             const QString name = frame->FName;
-            child.IDLB_Bitmaps.Add(name, std::move(frame));
+            Internals(child).FList.Add(name, std::move(frame));
         }
         if (child.FrameCount() == 0) {
             Internals(child).FFrameWidth = w;
@@ -100,10 +100,10 @@ protected:
     // What the view shows when it is built afresh from the window's settings.
     static Bitmap FreshView(TChild& child)
     {
-        const Bitmap shown = child.Image;
+        const Bitmap shown = child.Image();
         child.RenderView();
-        Bitmap fresh = child.Image;
-        child.Image = shown;
+        Bitmap fresh = child.Image();
+        Internals(child).FImage = shown;
         return fresh;
     }
 
@@ -211,7 +211,7 @@ TEST_F(ToolboxTest, ApplyThenFillRoundTrip)
     EXPECT_EQ(child->CropWidth(), 12);
     EXPECT_EQ(child->CropHeight(), 7);
     EXPECT_EQ(child->Interval(), 500);
-    EXPECT_EQ(child->AnimationTimer.Interval(), 500);  // through SetInterval
+    EXPECT_EQ(child->AnimationTimer().Interval(), 500);  // through SetInterval
     EXPECT_FALSE(child->Loop());
     EXPECT_EQ(child->ViewMode(), 1);
 
@@ -494,7 +494,7 @@ TEST_F(ToolboxTest, SpinStepAppliesAtOnceOnlyInPreviewOrWhileAnimating)
     EXPECT_EQ(child->Border(), 1);
     Box.StepBorder(true);
     EXPECT_EQ(child->Border(), 2);
-    EXPECT_EQ(child->Image, FreshView(*child));  // one outline per tile, at the new place
+    EXPECT_EQ(child->Image(), FreshView(*child));  // one outline per tile, at the new place
 
     Box.IDRB_UnCropped->click();
     child->SetAnimating(true);
@@ -532,27 +532,27 @@ TEST_F(ToolboxTest, PreviewSetErasesAndRedrawsOutlinesOnce)
 {
     auto child = NewChild();
     AddFrames(*child, 5, 16, 12);
-    const Bitmap uncropped = child->Image;
+    const Bitmap uncropped = child->Image();
 
     Box.IDRB_Preview->click();
-    EXPECT_EQ(child->Image, FreshView(*child));
-    EXPECT_NE(child->Image, uncropped);
+    EXPECT_EQ(child->Image(), FreshView(*child));
+    EXPECT_NE(child->Image(), uncropped);
 
     Box.IDED_Border->setText("3");
     Box.IDPB_SetClick();
     EXPECT_EQ(child->Border(), 3);
-    EXPECT_EQ(child->Image, FreshView(*child));
+    EXPECT_EQ(child->Image(), FreshView(*child));
 
     // Explicit rectangle, switched on by Use Border (which clicks Set).
     Box.IDED_X->setText("2");
     Box.IDED_Width->setText("9");
     Box.IDCH_UseBorder->setChecked(false);
     EXPECT_FALSE(child->UseBorder());
-    EXPECT_EQ(child->Image, FreshView(*child));
+    EXPECT_EQ(child->Image(), FreshView(*child));
 
     // Back to uncropped: the outlines go and the pixels are as they were.
     Box.IDRB_UnCropped->click();
-    EXPECT_EQ(child->Image, uncropped);
+    EXPECT_EQ(child->Image(), uncropped);
 }
 
 TEST_F(ToolboxTest, PreviewOutlinesSurviveAFailedApplyAndALeaveRule)
@@ -563,7 +563,7 @@ TEST_F(ToolboxTest, PreviewOutlinesSurviveAFailedApplyAndALeaveRule)
     Box.IDED_Width->setText("8");
     Box.IDED_Height->setText("8");
     Box.IDRB_Preview->click();
-    ASSERT_EQ(child->Image, FreshView(*child));
+    ASSERT_EQ(child->Image(), FreshView(*child));
 
     // X goes in, the bad interval stops the apply before the outlines move.
     Box.IDED_X->setText("4");
@@ -580,7 +580,7 @@ TEST_F(ToolboxTest, PreviewOutlinesSurviveAFailedApplyAndALeaveRule)
 
     Box.IDED_Interval->setText("25");
     Box.IDPB_SetClick();
-    EXPECT_EQ(child->Image, FreshView(*child));
+    EXPECT_EQ(child->Image(), FreshView(*child));
 }
 
 TEST_F(ToolboxTest, SetRebuildsTheViewOnlyWhenItMust)
@@ -600,12 +600,12 @@ TEST_F(ToolboxTest, SetRebuildsTheViewOnlyWhenItMust)
     EXPECT_TRUE(Box.FNoInRowChanged);
     Box.IDPB_SetClick();
     EXPECT_FALSE(Box.FNoInRowChanged);
-    EXPECT_EQ(child->Image.Width(), 16);
-    EXPECT_EQ(child->Image.Height(), 16);
+    EXPECT_EQ(child->Image().Width(), 16);
+    EXPECT_EQ(child->Image().Height(), 16);
 
     // Cropped: every Set rebuilds.
     Box.IDRB_Cropped->click();
-    EXPECT_EQ(child->Image.Width(), 8);  // 2 tiles of 4
+    EXPECT_EQ(child->Image().Width(), 8);  // 2 tiles of 4
     before = Host.ImageChanges;
     Box.IDPB_SetClick();
     EXPECT_GT(Host.ImageChanges, before);
@@ -687,13 +687,13 @@ TEST_F(ToolboxTest, ReactionsLeaveAWindowWithAPendingImportAlone)
         // BeginImport's state: the bitmap is the view's picture.
         Bitmap tiled(64, 32, 0xFF204060u);
         tiled.SetPixel(5, 7, 0xFF000000u);
-        child->Image = tiled;
+        Internals(*child).FImage = tiled;
         Internals(*child).FImportPending = true;
         Box.FNoInRowChanged = true;
 
         c.Action(Box);
 
-        EXPECT_EQ(child->Image, tiled);
+        EXPECT_EQ(child->Image(), tiled);
         EXPECT_FALSE(child->Modified());
         EXPECT_EQ(child->NoInRow(), 7);
         EXPECT_EQ(child->ViewMode(), 0);
@@ -742,7 +742,7 @@ TEST_F(ToolboxTest, EnterRunsTheLeaveRuleSetAndSelectsTheText)
     Box.IDED_NoInRow->setText("1");
     QTest::keyClick(Box.IDED_NoInRow, Qt::Key_Enter);  // the keypad's Enter too
     EXPECT_EQ(child->NoInRow(), 1);
-    EXPECT_EQ(child->Image.Height(), 40);
+    EXPECT_EQ(child->Image().Height(), 40);
     EXPECT_TRUE(Errors.empty());
 }
 

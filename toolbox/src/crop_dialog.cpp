@@ -406,7 +406,7 @@ void TCropForm::IDPB_ClearClick()
 
 bool OutlineCropRect(TCropForm& form, TChild& child, TRect& rect)
 {
-    const FrameList& list = child.IDLB_Bitmaps;
+    const FrameList& list = child.List();
     int row = 0;
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Selected(i)) {

@@ -24,9 +24,9 @@ void TChild::RefreshAfterReorder()
 std::vector<const TXBitmap*> TChild::FrameOrder() const
 {
     std::vector<const TXBitmap*> order;
-    order.reserve(size_t(IDLB_Bitmaps.Count()));
-    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i)
-        if (const TXBitmap* frame = IDLB_Bitmaps.Frame(i))
+    order.reserve(size_t(FList.Count()));
+    for (int i = 0; i < FList.Count(); ++i)
+        if (const TXBitmap* frame = FList.Frame(i))
             order.push_back(frame);
     return order;
 }
@@ -35,7 +35,7 @@ void TChild::SortFrames()
 {
     Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Sort"), [this] {
         const auto before = FrameOrder();
-        IDLB_Bitmaps.SortOnName();
+        FList.SortOnName();
         if (FrameOrder() != before)
             MarkModified();
         RefreshAfterReorder();
@@ -45,8 +45,8 @@ void TChild::SortFrames()
 void TChild::ReverseFrames()
 {
     Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Reverse"), [this] {
-        const bool moves = IDLB_Bitmaps.Count() > 1;
-        IDLB_Bitmaps.Reverse();
+        const bool moves = FList.Count() > 1;
+        FList.Reverse();
         if (moves)
             MarkModified();
         RefreshAfterReorder();
@@ -57,11 +57,11 @@ void TChild::RotateOne(bool back)
 {
     Execute(std::make_unique<TReorderCommand>(*this, back ? QStringLiteral("Back one") : QStringLiteral("Forward one"),
                                               [this, back] {
-                                                  if (IDLB_Bitmaps.Count() >= 2) {
+                                                  if (FList.Count() >= 2) {
                                                       if (back)
-                                                          IDLB_Bitmaps.RotateBack(1);
+                                                          FList.RotateBack(1);
                                                       else
-                                                          IDLB_Bitmaps.RotateForward(1);
+                                                          FList.RotateForward(1);
                                                       MarkModified();
                                                   }
                                                   RefreshAfterReorder();
@@ -76,11 +76,11 @@ void TChild::RotateBySteps(bool back, int32_t steps)
                                       : (k == 1 ? "Forward %1 step" : "Forward %1 steps"))
                              .arg(k);
     Execute(std::make_unique<TReorderCommand>(*this, text, [this, back, k] {
-        if (k > 0 && IDLB_Bitmaps.Count() >= 2) {
+        if (k > 0 && FList.Count() >= 2) {
             if (back)
-                IDLB_Bitmaps.RotateBack(k);
+                FList.RotateBack(k);
             else
-                IDLB_Bitmaps.RotateForward(k);
+                FList.RotateForward(k);
             MarkModified();
         }
         RefreshAfterReorder();
@@ -90,7 +90,7 @@ void TChild::RotateBySteps(bool back, int32_t steps)
 void TChild::ClearSelection()
 {
     Execute(std::make_unique<TReorderCommand>(*this, QStringLiteral("Clear selection"), [this] {
-        IDLB_Bitmaps.ClearSelection();
+        FList.ClearSelection();
         UpdateButtons();
     }));
 }

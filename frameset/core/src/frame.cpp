@@ -60,7 +60,7 @@ void TXBitmap::Draw(bool animating, int index)
         CalcTileRect(index);
         dest = FTileRect;
     }
-    w.Image.CopyRect(dest, *this, source);
+    w.FImage.CopyRect(dest, *this, source);
 }
 
 void TXBitmap::CalcTileRect(int index)
@@ -83,6 +83,6 @@ void TXBitmap::DrawOutline(const TRect& r)
 {
     const int32_t L = FTileRect.Left;
     const int32_t T = FTileRect.Top;
-    FOwnerChild->Image.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
+    FOwnerChild->FImage.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
                                            Saturate(int64_t(L) + r.Right), Saturate(int64_t(T) + r.Bottom)});
 }

@@ -44,12 +44,12 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
 
     // Each step holds the rows' order, or frames taken out: a bound keeps
     // a long session on a large set from growing without end.
-    Image.SetSize(1, 1);
-    AnimationTimer.SetEnabled(false);
-    AnimationTimer.SetInterval(25);
-    AnimationTimer.ConnectTimeout([this] { AnimationTimerTimer(); });
+    FImage.SetSize(1, 1);
+    FAnimationTimer.SetEnabled(false);
+    FAnimationTimer.SetInterval(25);
+    FAnimationTimer.ConnectTimeout([this] { AnimationTimerTimer(); });
 
-    IDLB_Bitmaps.SetSorted(FEnvironment->AutomaticSort);
+    FList.SetSorted(FEnvironment->AutomaticSort);
     FTitle = caption;
     FFilePath = caption;
     FSelected = std::make_unique<TSelected>();
@@ -73,7 +73,7 @@ TChild::~TChild()
 {
     // The commands hold frames of this set: they go first.
     FUndoStack.reset();
-    AnimationTimer.SetEnabled(false);
+    FAnimationTimer.SetEnabled(false);
 }
 
 void TChild::SetCaption(const QString& caption)
@@ -132,17 +132,17 @@ void TChild::TakeFrames(TChild& from)
     }
     std::vector<QString> names;
     std::vector<std::unique_ptr<TXBitmap>> frames;
-    from.IDLB_Bitmaps.BeginUpdate();
-    for (int i = 0; i < from.IDLB_Bitmaps.Count(); ++i)
-        from.IDLB_Bitmaps.SetSelected(i, true);
-    from.IDLB_Bitmaps.TakeSelected(names, frames);
-    from.IDLB_Bitmaps.EndUpdate();
+    from.FList.BeginUpdate();
+    for (int i = 0; i < from.FList.Count(); ++i)
+        from.FList.SetSelected(i, true);
+    from.FList.TakeSelected(names, frames);
+    from.FList.EndUpdate();
     from.FFrameCount = 0;
     for (std::unique_ptr<TXBitmap>& frame : frames)
         frame->FOwnerChild = this;
     const int32_t added = int32_t(frames.size());
     // As one Add per row: appended, or in sorted mode at the sorted place.
-    IDLB_Bitmaps.AddRows(names, frames);
+    FList.AddRows(names, frames);
     FFrameCount += added;
 }
 
@@ -155,12 +155,12 @@ int TChild::DeleteSelected()
 
 std::vector<FrameList::TakenRow> TChild::RemoveFrameRows(const std::vector<const TXBitmap*>* frames)
 {
-    bool timerWasEnabled = AnimationTimer.Enabled();
-    AnimationTimer.SetEnabled(false);
-    const auto restoreTimer = qScopeGuard([&] { AnimationTimer.SetEnabled(timerWasEnabled); });
+    bool timerWasEnabled = FAnimationTimer.Enabled();
+    FAnimationTimer.SetEnabled(false);
+    const auto restoreTimer = qScopeGuard([&] { FAnimationTimer.SetEnabled(timerWasEnabled); });
 
     std::vector<FrameList::TakenRow> removed =
-        frames ? IDLB_Bitmaps.RemoveFrames(*frames) : IDLB_Bitmaps.RemoveSelected();
+        frames ? FList.RemoveFrames(*frames) : FList.RemoveSelected();
     FFrameCount -= int32_t(removed.size());
     // The next tick must never show a frame that is gone: an empty set
     // ends the animation, otherwise it goes on within the remaining frames.
@@ -187,10 +187,10 @@ void TChild::AfterRowsChanged()
 void TChild::UpdateButtons()
 {
     const bool several = FFrameCount > 1;
-    const bool selection = IDLB_Bitmaps.SelCount() > 0;
-    Buttons.Sort = Buttons.Reverse = Buttons.BackOne = Buttons.BackX = several;
-    Buttons.ForwardX = Buttons.ForwardOne = several;
-    Buttons.Delete = Buttons.ClearSelection = selection;
+    const bool selection = FList.SelCount() > 0;
+    FButtons.Sort = FButtons.Reverse = FButtons.BackOne = FButtons.BackX = several;
+    FButtons.ForwardX = FButtons.ForwardOne = several;
+    FButtons.Delete = FButtons.ClearSelection = selection;
     FHost->ButtonsChanged(this);
 }
 
@@ -229,7 +229,7 @@ void TChild::RenderView()
         // The animation shows one frame-sized picture, also after a save or
         // an export has drawn the tiled view into it.
         ShowAnimationView();
-        AnimationTimer.SetInterval(FInterval);
+        FAnimationTimer.SetInterval(FInterval);
         return;
     }
     RenderTiledView();
@@ -237,7 +237,7 @@ void TChild::RenderView()
 
 void TChild::ShowAnimationView()
 {
-    Image.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));  // white
+    FImage.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));  // white
     NotifyImage();
 }
 
@@ -279,8 +279,8 @@ void TChild::RenderTiledView()
     // When every frame has the set's size (or the view is cropped), each
     // tile overwrites all of its own cell and nothing else.
     bool uniform = n > 0 && tw > 0 && th > 0;
-    for (int i = 0; uniform && FViewMode != 1 && i < IDLB_Bitmaps.Count(); ++i) {
-        const TXBitmap* frame = IDLB_Bitmaps.Frame(i);
+    for (int i = 0; uniform && FViewMode != 1 && i < FList.Count(); ++i) {
+        const TXBitmap* frame = FList.Frame(i);
         uniform = frame && frame->Width() == FFrameWidth && frame->Height() == FFrameHeight;
     }
     // A view that keeps its size is cleared only where no frame writes its
@@ -290,11 +290,11 @@ void TChild::RenderTiledView()
     // an older picture): the same cells are, and the frames draw every
     // other pixel. Without frames the view is one white pixel.
     if (!nothingToDraw && n > 0) {
-        if (Image.Width() != width || Image.Height() != height)
-            Image.SetSizeUninitialized(int(width), int(height));
+        if (FImage.Width() != width || FImage.Height() != height)
+            FImage.SetSizeUninitialized(int(width), int(height));
         ClearUnwrittenCells(tw, th);
     } else {
-        Image.SetSize(int(width), int(height));  // clears to the background
+        FImage.SetSize(int(width), int(height));  // clears to the background
     }
 
     // An outline inside its own tile can be drawn while the tile is still in
@@ -302,11 +302,11 @@ void TChild::RenderTiledView()
     // tile are drawn after all tiles, so none is covered by a neighbour.
     const bool outlineInTile = FViewMode == 2 && uniform && crop.Left >= 0 && crop.Top >= 0 &&
                                crop.Right <= FFrameWidth && crop.Bottom <= FFrameHeight;
-    const int count = nothingToDraw ? 0 : IDLB_Bitmaps.Count();
+    const int count = nothingToDraw ? 0 : FList.Count();
     auto drawFrames = [&](int64_t first, int64_t last) {
         for (int64_t i = first; i < last; ++i) {
             PrefetchPixels(int(std::min<int64_t>(i + PrefetchAhead, last)));
-            if (TXBitmap* frame = IDLB_Bitmaps.Frame(int(i))) {
+            if (TXBitmap* frame = FList.Frame(int(i))) {
                 frame->Draw(false, int(i));
                 if (outlineInTile)
                     frame->DrawOutline(crop);
@@ -334,7 +334,7 @@ void TChild::RenderTiledView()
 
 bool TChild::WritesWholeCell(int row, int64_t tw, int64_t th) const
 {
-    const TXBitmap* frame = row < IDLB_Bitmaps.Count() ? IDLB_Bitmaps.Frame(row) : nullptr;
+    const TXBitmap* frame = row < FList.Count() ? FList.Frame(row) : nullptr;
     if (!frame || frame->IsEmpty())
         return false;  // a missing row, a drag's placeholder or an empty frame
     if (FViewMode == 1) {
@@ -358,12 +358,12 @@ void TChild::ClearUnwrittenCells(int64_t tw, int64_t th)
     for (int64_t i = 0; i < n; ++i) {
         if (!WritesWholeCell(int(i), tw, th)) {
             const int64_t x = i % k * tw, y = i / k * th;
-            Image.FillRect(TRect{Saturate(x), Saturate(y), Saturate(x + tw), Saturate(y + th)}, Bitmap::White);
+            FImage.FillRect(TRect{Saturate(x), Saturate(y), Saturate(x + tw), Saturate(y + th)}, Bitmap::White);
         }
     }
     // The empty cells of the last row.
     if (n % k != 0)
-        Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Image.Width(), Image.Height()},
+        FImage.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), FImage.Width(), FImage.Height()},
                        Bitmap::White);
 }
 
@@ -372,9 +372,9 @@ void TChild::ClearUnwrittenCells(int64_t tw, int64_t th)
 // waiting on each frame in turn. Small frames only; large ones stream.
 void TChild::PrefetchPixels(int row) const
 {
-    if (row >= IDLB_Bitmaps.Count())
+    if (row >= FList.Count())
         return;
-    const TXBitmap* frame = IDLB_Bitmaps.Frame(row);
+    const TXBitmap* frame = FList.Frame(row);
     if (!frame || frame->PixelCount() == 0)
         return;
     const char* bytes = reinterpret_cast<const char*>(frame->Bits());
@@ -385,7 +385,7 @@ void TChild::PrefetchPixels(int row) const
 
 void TChild::ClearImage()
 {
-    Image.FillRect(TRect{0, 0, Image.Width(), Image.Height()}, Bitmap::White);
+    FImage.FillRect(TRect{0, 0, FImage.Width(), FImage.Height()}, Bitmap::White);
     NotifyImage();
 }
 
@@ -406,8 +406,8 @@ void TChild::SwitchViewMode(uint8_t mode)
 void TChild::DrawCropOutlines(bool refresh, bool useLast)
 {
     const TRect r = useLast ? FCropRect : GetCropRect();
-    for (int i = 0; i < IDLB_Bitmaps.Count(); ++i) {
-        if (TXBitmap* frame = IDLB_Bitmaps.Frame(i))
+    for (int i = 0; i < FList.Count(); ++i) {
+        if (TXBitmap* frame = FList.Frame(i))
             frame->DrawOutline(r);
     }
     if (refresh)
@@ -429,9 +429,9 @@ void TChild::ExportImage(const QString& path)
     // A name ending in ".png" gets a PNG file, every other one BMP.
     const TImageFormat* format = FormatForExtension(ExtractFileExt(path));
     if (format && !format->WritesAnimation && format != &ImageFormats().back())
-        WriteImageFile(path, Still(Image), *format);
+        WriteImageFile(path, Still(FImage), *format);
     else
-        Image.SaveToFile(path);
+        FImage.SaveToFile(path);
 }
 
 std::vector<int> TChild::AnimationOrder() const
@@ -439,9 +439,9 @@ std::vector<int> TChild::AnimationOrder() const
     // The frames one lap of the animation shows: selected ones are left
     // out unless the whole sequence is animated.
     std::vector<int> rows;
-    const int count = std::min<int>(FFrameCount, IDLB_Bitmaps.Count());
+    const int count = std::min<int>(FFrameCount, FList.Count());
     for (int i = 0; i < count; ++i)
-        if (IDLB_Bitmaps.Frame(i) && (FEnvironment->AnimateFullSequence || !IDLB_Bitmaps.Selected(i)))
+        if (FList.Frame(i) && (FEnvironment->AnimateFullSequence || !FList.Selected(i)))
             rows.push_back(i);
     return rows;
 }
@@ -467,7 +467,7 @@ void TChild::ExportAnimation(const QString& path)
     TImageSequence images;
     images.Plays = FLoop ? 0 : 1;
     for (int row : rows) {
-        const TXBitmap& frame = *IDLB_Bitmaps.Frame(row);
+        const TXBitmap& frame = *FList.Frame(row);
         TRect source{0, 0, frame.Width(), frame.Height()};
         if (FViewMode == 1)
             source = FUseBorder ? TRect{FBorder, FBorder, Saturate(int64_t(frame.Width()) - FBorder),
@@ -491,10 +491,10 @@ void TChild::SetAnimating(bool on)
     FAnimating = on;
     if (on) {
         ShowAnimationView();
-        AnimationTimer.SetInterval(FInterval);
-        AnimationTimer.SetEnabled(true);
+        FAnimationTimer.SetInterval(FInterval);
+        FAnimationTimer.SetEnabled(true);
     } else {
-        AnimationTimer.SetEnabled(false);
+        FAnimationTimer.SetEnabled(false);
         FAnimIndex = 0;
         RenderView();
     }
@@ -502,7 +502,7 @@ void TChild::SetAnimating(bool on)
 
 void TChild::AnimationTimerTimer()
 {
-    const int count = std::min<int>(FFrameCount, IDLB_Bitmaps.Count());
+    const int count = std::min<int>(FFrameCount, FList.Count());
     if (count <= 0) {
         SetAnimating(false);
         return;
@@ -512,13 +512,13 @@ void TChild::AnimationTimerTimer()
     if (!FEnvironment->AnimateFullSequence) {
         // Skip selected frames; when all are selected, a full lap brings the
         // index back where it was and nothing is drawn.
-        for (int steps = 0; IDLB_Bitmaps.Selected(FAnimIndex); ++steps) {
+        for (int steps = 0; FList.Selected(FAnimIndex); ++steps) {
             if (steps >= count)
                 return;
             FAnimIndex = (FAnimIndex + 1) % count;
         }
     }
-    if (TXBitmap* frame = IDLB_Bitmaps.Frame(FAnimIndex))
+    if (TXBitmap* frame = FList.Frame(FAnimIndex))
         frame->Draw(true, FAnimIndex);
     NotifyImage();
     FAnimIndex = (FAnimIndex + 1) % count;
@@ -526,18 +526,35 @@ void TChild::AnimationTimerTimer()
 
 // ---------------------------------------------------------------- moving frames with the right button
 
-void TChild::DeselectAll() { IDLB_Bitmaps.ClearSelection(); }
+void TChild::DeselectAll() { FList.ClearSelection(); }
+
+void TChild::SelectRow(int32_t row, bool on) { FList.SetSelected(row, on); }
+
+void TChild::ChangeSelection(const std::vector<TRowSpan>& deselected, const std::vector<TRowSpan>& selected)
+{
+    FList.BeginUpdate();
+    const auto endUpdate = qScopeGuard([this] { FList.EndUpdate(); });
+    auto mark = [this](const std::vector<TRowSpan>& spans, bool on) {
+        for (const TRowSpan& span : spans)
+            for (int32_t i = std::max(span.First, 0); i <= span.Last && i < FList.Count(); ++i)
+                FList.SetSelected(i, on);
+    };
+    mark(deselected, false);
+    mark(selected, true);
+}
+
+void TChild::SetAutoSort(bool on) { FList.SetSorted(on); }
 
 void TChild::TakeSelected(int32_t target)
 {
     // As walking the rows and counting down for every taken row above the
     // target, in one pass.
     FDropIndex = target;
-    for (int i = 0; i < target && i < IDLB_Bitmaps.Count(); ++i)
-        if (IDLB_Bitmaps.Selected(i))
+    for (int i = 0; i < target && i < FList.Count(); ++i)
+        if (FList.Selected(i))
             --FDropIndex;
     FSelected->Clear();
-    IDLB_Bitmaps.TakeSelected(FSelected->Names, FSelected->Frames);
+    FList.TakeSelected(FSelected->Names, FSelected->Frames);
     FSelected->Count = uint16_t(FSelected->Frames.size());
 }
 
@@ -546,7 +563,7 @@ void TChild::TakeSelected(int32_t target)
 void TChild::PutBackSelected()
 {
     // Count is 16-bit; the lists know how many there are.
-    IDLB_Bitmaps.InsertRows(FDropIndex, FSelected->Names, FSelected->Frames, true);
+    FList.InsertRows(FDropIndex, FSelected->Names, FSelected->Frames, true);
     FSelected->Clear();
 }
 
@@ -558,15 +575,15 @@ int TChild::RemovePlaceholder()
     if (FPlaceholder < 0)
         return -1;
     int at = FPlaceholder;
-    if (at >= IDLB_Bitmaps.Count() || IDLB_Bitmaps.Frame(at)) {
+    if (at >= FList.Count() || FList.Frame(at)) {
         at = -1;
-        for (int i = 0; i < IDLB_Bitmaps.Count() && at < 0; ++i)
-            if (!IDLB_Bitmaps.Frame(i))
+        for (int i = 0; i < FList.Count() && at < 0; ++i)
+            if (!FList.Frame(i))
                 at = i;
     }
     FPlaceholder = -1;
     if (at >= 0)
-        IDLB_Bitmaps.Delete(at);
+        FList.Delete(at);
     return at;
 }
 
@@ -579,13 +596,13 @@ bool TChild::DragPress(int32_t row)
         FDragging = false;
         return false;
     }
-    if (FAnimating || row < 0 || row >= IDLB_Bitmaps.Count())
+    if (FAnimating || row < 0 || row >= FList.Count())
         return false;
-    if (!IDLB_Bitmaps.Selected(row)) {
-        IDLB_Bitmaps.BeginUpdate();
+    if (!FList.Selected(row)) {
+        FList.BeginUpdate();
         DeselectAll();
-        IDLB_Bitmaps.SetSelected(row, true);
-        IDLB_Bitmaps.EndUpdate();
+        FList.SetSelected(row, true);
+        FList.EndUpdate();
         // Delete and Clear Selection follow the new selection at once.
         UpdateButtons();
     }
@@ -597,19 +614,19 @@ void TChild::DragMove(int32_t row)
 {
     if (!FDragging)
         return;
-    if (row < 0 || row >= IDLB_Bitmaps.Count()) {
+    if (row < 0 || row >= FList.Count()) {
         RemovePlaceholder();
         return;
     }
-    if (IDLB_Bitmaps.Selected(row) || row == FPlaceholder)
+    if (FList.Selected(row) || row == FPlaceholder)
         return;
-    IDLB_Bitmaps.BeginUpdate();
-    const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
+    FList.BeginUpdate();
+    const auto endUpdate = qScopeGuard([this] { FList.EndUpdate(); });
     const int old = RemovePlaceholder();
     // Above the hovered row, which moved up one when the old placeholder
     // stood above it.
     const int at = old >= 0 && old < row ? row - 1 : row;
-    IDLB_Bitmaps.Insert(at, QString(), nullptr);
+    FList.Insert(at, QString(), nullptr);
     FPlaceholder = at;
 }
 
@@ -628,19 +645,19 @@ void TChild::DragDrop(int32_t row)
 void TChild::DropSelected(int32_t row)
 {
     try {
-        IDLB_Bitmaps.BeginUpdate();
-        const auto endUpdate = qScopeGuard([this] { IDLB_Bitmaps.EndUpdate(); });
+        FList.BeginUpdate();
+        const auto endUpdate = qScopeGuard([this] { FList.EndUpdate(); });
         // The row is the one hovered with the placeholder still in the list.
         RemovePlaceholder();
         TakeSelected(row);
         if (row < 0)
-            FDropIndex = IDLB_Bitmaps.Count();
+            FDropIndex = FList.Count();
         PutBackSelected();
     } catch (...) {
         // Frames still held go back at the end rather than out of the set.
         try {
             RemovePlaceholder();
-            FDropIndex = IDLB_Bitmaps.Count();
+            FDropIndex = FList.Count();
             PutBackSelected();
         } catch (...) {
         }

@@ -150,15 +150,15 @@ FrameList::TArrangement FramesOnly(const FrameList& list)
 
 bool TReorderCommand::Apply()
 {
-    FBefore = FramesOnly(FChild.IDLB_Bitmaps);
+    FBefore = FramesOnly(FChild.FList);
     FChange();
-    FAfter = FChild.IDLB_Bitmaps.Arrangement();
+    FAfter = FChild.FList.Arrangement();
     return FAfter != FBefore;
 }
 
 void TReorderCommand::Show(const FrameList::TArrangement& rows)
 {
-    FChild.IDLB_Bitmaps.Arrange(rows);
+    FChild.FList.Arrange(rows);
     FChild.RefreshAfterReorder();
 }
 
@@ -186,7 +186,7 @@ void TDeleteFramesCommand::Reapply() { FRows = FChild.RemoveFrameRows(&FFrames);
 void TDeleteFramesCommand::Revert()
 {
     const int32_t n = int32_t(FRows.size());
-    FChild.IDLB_Bitmaps.PutBack(FRows, true);
+    FChild.FList.PutBack(FRows, true);
     FChild.FFrameCount += n;
     FChild.AfterRowsChanged();
 }
@@ -212,11 +212,11 @@ void TAddFramesCommand::Insert()
     for (const std::unique_ptr<TXBitmap>& frame : FHeld)
         texts.push_back(frame->FName);
     const int32_t added = int32_t(FHeld.size());
-    FChild.IDLB_Bitmaps.AddRows(texts, FHeld);
+    FChild.FList.AddRows(texts, FHeld);
     FHeld.clear();
-    if (FWasEmpty && FChild.IDLB_Bitmaps.Count() > 0) {
-        FChild.FFrameWidth = FChild.IDLB_Bitmaps.Frame(0)->Width();
-        FChild.FFrameHeight = FChild.IDLB_Bitmaps.Frame(0)->Height();
+    if (FWasEmpty && FChild.FList.Count() > 0) {
+        FChild.FFrameWidth = FChild.FList.Frame(0)->Width();
+        FChild.FFrameHeight = FChild.FList.Frame(0)->Height();
     }
     FChild.FFrameCount += added;
 }
@@ -361,15 +361,15 @@ bool TImportCommand::Apply()
     TChild& c = FChild;
     FOld = TCut{c.FFrameCount, c.FFrameWidth, c.FFrameHeight, c.FRowCount, c.FNoInRow, 0, 0};
     try {
-        TakeRest(c.Image);
+        TakeRest(c.FImage);
         StoreCounts(FCut);
         // A failed cut leaves the cells' pixels in place, not always the rest.
         FCutOrder = c.SliceImage(FCut.X, FCut.Y);
     } catch (...) {
         StoreCounts(FOld);
         if (FRest)
-            PutRestBack(c.Image);
-        TImport::DrawOutlines(c.Image, FGrid);
+            PutRestBack(c.FImage);
+        TImport::DrawOutlines(c.FImage, FGrid);
         throw;
     }
     c.FImportPending = false;
@@ -391,7 +391,7 @@ void TImportCommand::Revert()
     FRows = c.RemoveFrameRows(&FCutOrder);
     StoreCounts(FOld);
     c.FImportPending = true;
-    c.Image = std::move(picture);
+    c.FImage = std::move(picture);
     c.NotifyImage();
     c.UpdateButtons();
     c.Host()->ImportStateChanged(&c);
@@ -407,7 +407,7 @@ void TImportCommand::Reapply()
         frames.push_back(std::move(row.Frame));
     }
     FRows.clear();
-    c.IDLB_Bitmaps.AddRows(texts, frames);
+    c.FList.AddRows(texts, frames);
     StoreCounts(FCut);
     c.FImportPending = false;
     c.RenderView();

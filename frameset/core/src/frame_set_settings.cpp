@@ -27,7 +27,7 @@ void TChild::StoreSettings(const TFrameSetSettings& s)
     FCropWidth = s.Crop.Width;
     FCropHeight = s.Crop.Height;
     FNoInRow = s.NoInRow;
-    AnimationTimer.SetInterval(s.Interval);
+    FAnimationTimer.SetInterval(s.Interval);
     FInterval = s.Interval;
     FLoop = s.Loop;
     FViewMode = s.ViewMode;
@@ -52,7 +52,7 @@ void TChild::ApplySettings(const TFrameSetSettings& next)
     step(next.Loop != now.Loop, "Loop", [&](TFrameSetSettings& x) { x.Loop = next.Loop; });
     step(next.ViewMode != now.ViewMode, "View mode", [&](TFrameSetSettings& x) { x.ViewMode = next.ViewMode; });
     // The timer runs at the interval the window holds, changed or not.
-    AnimationTimer.SetInterval(next.Interval);
+    FAnimationTimer.SetInterval(next.Interval);
     if (steps.empty())
         return;
 

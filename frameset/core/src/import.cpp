@@ -59,14 +59,14 @@ void TImport::BeginImport(const QString& path)
     FChild.SetFileName(path);
 
     // An animated file is imported by its first picture.
-    FChild.Image = std::move(ReadImageFile(path).Frames.front().Image);
+    FChild.FImage = std::move(ReadImageFile(path).Frames.front().Image);
     // The new picture carries no outlines yet.
     FChild.FOutlinesShown = false;
     FLoaded = true;
     ImageChanged();
 
-    Fields.Width = Num(FChild.Image.Width());
-    Fields.Height = Num(FChild.Image.Height());
+    Fields.Width = Num(FChild.FImage.Width());
+    Fields.Height = Num(FChild.FImage.Height());
     ReadImportValues();
     ApplyImportValues();
 }
@@ -129,7 +129,7 @@ void TImport::ApplyImportValues()
 void TImport::DrawImportOutlines()
 {
     const TChild& c = FChild;
-    DrawOutlines(FChild.Image, TImportGrid{c.FImportX, c.FImportY, c.FImportWidth, c.FImportHeight, c.FImportNoInRow,
+    DrawOutlines(FChild.FImage, TImportGrid{c.FImportX, c.FImportY, c.FImportWidth, c.FImportHeight, c.FImportNoInRow,
                                            c.FImportNoOfRows});
 }
 
@@ -165,8 +165,8 @@ void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
 
 void TImport::CheckField(TImportField field)
 {
-    const int64_t imageWidth = FChild.Image.Width();
-    const int64_t imageHeight = FChild.Image.Height();
+    const int64_t imageWidth = FChild.FImage.Width();
+    const int64_t imageHeight = FChild.FImage.Height();
 
     // The first rule that holds acts; an extent too large is pulled back
     // even when the result is negative.
@@ -234,8 +234,8 @@ bool TImport::Spin(TImportSpin which, bool up)
     RequireBitmap();
     const TChild& c = FChild;
     const int64_t sign = up ? 1 : -1;
-    const int64_t imageWidth = FChild.Image.Width();
-    const int64_t imageHeight = FChild.Image.Height();
+    const int64_t imageWidth = FChild.FImage.Width();
+    const int64_t imageHeight = FChild.FImage.Height();
     int64_t v = 0;
     bool ok = false;
     QString* text = nullptr;

@@ -298,23 +298,23 @@ namespace {
 // When the stored picture has exactly the size of the uncropped view, the
 // frames were just cut from their own cells of it: it already is the view,
 // but for the empty cells of a partial last row. Drawing every frame back
-// would give the same pixels.
-bool ShowStoredView(TChild& child)
+// would give the same pixels. `view` is the set's view image.
+bool ShowStoredView(TChild& child, Bitmap& view)
 {
     const int64_t n = child.FrameCount();
     const int64_t k = child.TilesPerRow();
     const int64_t tw = child.FrameWidth(), th = child.FrameHeight();
     // Sorted rows may stand in another order than their cells.
     if (child.ViewMode() != 0 || child.Animating() || n <= 0 || tw <= 0 || th <= 0 ||
-        child.IDLB_Bitmaps.Count() != n || child.IDLB_Bitmaps.Sorted())
+        child.List().Count() != n || child.List().Sorted())
         return false;
     const int64_t width = tw * std::min(n, k), height = th * ((n - 1) / k + 1);
-    if (child.Image.Width() != width || child.Image.Height() != height)
+    if (view.Width() != width || view.Height() != height)
         return false;
     child.GetCropRect();  // as a render leaves it
     if (n % k != 0)
-        child.Image.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Saturate(width), Saturate(height)},
-                             Bitmap::White);
+        view.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Saturate(width), Saturate(height)},
+                      Bitmap::White);
     child.Host()->ImageChanged(&child);
     return true;
 }
@@ -336,7 +336,7 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     // Nothing before the load can be taken back: its commands hold frames
     // and rows of a set that is gone.
     child.UndoStack()->clear();
-    child.IDLB_Bitmaps.Clear();
+    child.FList.Clear();
     child.FFrameCount = file.FrameCount;
     child.FFrameWidth = file.FrameWidth;
     child.FFrameHeight = file.FrameHeight;
@@ -344,12 +344,12 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     child.FRowCount = file.RowCount;
     // The stored image becomes the view image; the record's Left and Top
     // are not applied, so the loaded view starts unscrolled.
-    child.Image = file.Record.HasPicture ? std::move(file.Record.Picture) : Bitmap(1, 1);
+    child.FImage = file.Record.HasPicture ? std::move(file.Record.Picture) : Bitmap(1, 1);
     child.FNames = std::move(file.Names);
     child.SliceImage(0, 0);
     // The frames and rows hold the names now.
     child.FNames = QStringList();
-    if (!ShowStoredView(child))
+    if (!ShowStoredView(child, child.FImage))
         child.RenderView();
     if (file.CurrentLayout) {
         child.FCropX = file.CropX;
@@ -384,8 +384,8 @@ void WriteProjectFile(const ByteSink& out, const TChild& child, int32_t left, in
 
     out(header.constData(), size_t(header.size()));
     const auto put = [&](const QByteArray& bytes) { out(bytes.constData(), size_t(bytes.size())); };
-    put(ViewRecordHead(left, top, child.Image.Width(), child.Image.Height(), size_t(EncodedBmpSize(child.Image))));
-    WriteBmp(child.Image, [&](const uint8_t* data, size_t size) { out(reinterpret_cast<const char*>(data), size); });
+    put(ViewRecordHead(left, top, child.Image().Width(), child.Image().Height(), size_t(EncodedBmpSize(child.Image()))));
+    WriteBmp(child.Image(), [&](const uint8_t* data, size_t size) { out(reinterpret_cast<const char*>(data), size); });
     put(ViewRecordTail());
     put(EncodeNameLines(child.Names()));
 }
@@ -401,11 +401,11 @@ void TChild::Save() { SaveToFile(FFilePath); }
 
 QStringList TChild::Names() const
 {
-    const int rows = std::min(FFrameCount, IDLB_Bitmaps.Count());
+    const int rows = std::min(FFrameCount, FList.Count());
     QStringList names;
     names.reserve(std::max(rows, 0));
     for (int i = 0; i < rows; ++i)
-        names << IDLB_Bitmaps.Text(i);
+        names << FList.Text(i);
     return names;
 }
 
@@ -549,17 +549,17 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     // copy, so no fresh page is cleared for them. Worth it where the view
     // is smaller than the frames (it gets fresh pages instead), and where
     // little of the picture lies outside the grid (it stays with the frames).
-    const int64_t width = Image.Width();
+    const int64_t width = FImage.Width();
     const int64_t bandPixels = int64_t(fh) * width;
-    const int64_t outside = Image.Height() - tileRows * fh;
+    const int64_t outside = FImage.Height() - tileRows * fh;
     if (FImportPending && x0 == 0 && int64_t(perRow) * fw == width && y0 >= 0 && y0 < fh && outside >= y0 &&
         outside < 2 * int64_t(fh) && bandPixels <= (int64_t(1) << 20) && viewPixels < double(n) * double(framePixels)) {
         const int64_t lanes = std::min<int64_t>(ParallelThreads(), tileRows);
         const auto copies = std::make_unique_for_overwrite<uint32_t[]>(size_t(lanes * bandPixels));
-        if (Image.ShareOwnPixels(images.data(), images.size(), fw, fh, size_t(y0) * size_t(width))) {
+        if (FImage.ShareOwnPixels(images.data(), images.size(), fw, fh, size_t(y0) * size_t(width))) {
             // Tile row r from picture rows to frames, or back.
             auto regroup = [&](int64_t r, uint32_t* copy, bool toFrames) {
-                uint32_t* band = Image.ScanLine(int(y0 + r * fh));
+                uint32_t* band = FImage.ScanLine(int(y0 + r * fh));
                 const int64_t cells = std::min<int64_t>(perRow, n - r * perRow);
                 std::memcpy(copy, band, size_t(bandPixels) * sizeof(uint32_t));
                 for (int64_t c = 0; c < cells; ++c) {
@@ -577,7 +577,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
                         regroup(r, copies.get() + lane * bandPixels, true);
             });
             try {
-                IDLB_Bitmaps.AddRows(names, frames);
+                FList.AddRows(names, frames);
             } catch (...) {
                 // The cells go back where they were; the picture keeps the memory.
                 for (int64_t r = 0; r < tileRows; ++r)
@@ -585,7 +585,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
                 throw;
             }
             // The memory is the frames' now; the view is drawn anew.
-            Image = Bitmap();
+            FImage = Bitmap();
             return order;
         }
     }
@@ -599,8 +599,8 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
             Bitmap& frame = *frames[size_t(i)];
             const int64_t x = int64_t(x0) + (i % perRow) * fw;
             const int64_t y = int64_t(y0) + (i / perRow) * fh;
-            const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, Image.Width());
-            const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, Image.Height());
+            const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + fw, FImage.Width());
+            const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + fh, FImage.Height());
             for (int row = 0; row < fh; ++row) {
                 uint32_t* out = frame.ScanLine(row);
                 const int64_t sy = y + row;
@@ -609,7 +609,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
                     continue;
                 }
                 std::fill(out, out + (left - x), Bitmap::White);
-                std::memcpy(out + (left - x), Image.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
+                std::memcpy(out + (left - x), FImage.ScanLine(int(sy)) + left, size_t(right - left) * sizeof(uint32_t));
                 std::fill(out + (right - x), out + fw, Bitmap::White);
             }
         }
@@ -617,7 +617,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     const int64_t minPerPart = std::max<int64_t>(1, 16384 / std::max<int64_t>(framePixels, 1));
     if (!FImportPending) {
         ParallelFor(n, minPerPart, cut);
-        IDLB_Bitmaps.AddRows(names, frames);
+        FList.AddRows(names, frames);
         return order;
     }
     // The import's picture is drawn over once the frames exist: the rows
@@ -628,7 +628,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     // cut from the bottom up, so the rows that go, go first. Four bands
     // of tile rows: the most held stays below the frames with the view
     // drawn next, and each band keeps every core busy.
-    const int64_t kept = int64_t(std::min<double>(Image.Height(), std::ceil(viewPixels / std::max(Image.Width(), 1))));
+    const int64_t kept = int64_t(std::min<double>(FImage.Height(), std::ceil(viewPixels / std::max(FImage.Width(), 1))));
     const int64_t band = (tileRows + 3) / 4;
     int64_t cutFrom = n;  // frames [cutFrom, n) are cut, their rows maybe given back
     try {
@@ -637,14 +637,14 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
             const int64_t first = firstRow * perRow, last = std::min<int64_t>(lastRow * perRow, n);
             ParallelFor(last - first, minPerPart, [&](int64_t from, int64_t to) { cut(first + from, first + to); });
             cutFrom = first;
-            const int64_t top = std::clamp<int64_t>(int64_t(y0) + firstRow * fh, 0, Image.Height());
-            const int64_t bottom = std::clamp<int64_t>(int64_t(y0) + lastRow * fh, 0, Image.Height());
-            Image.DiscardRows(int(std::max(top, kept)), int(lastRow == tileRows ? Image.Height() : bottom));
+            const int64_t top = std::clamp<int64_t>(int64_t(y0) + firstRow * fh, 0, FImage.Height());
+            const int64_t bottom = std::clamp<int64_t>(int64_t(y0) + lastRow * fh, 0, FImage.Height());
+            FImage.DiscardRows(int(std::max(top, kept)), int(lastRow == tileRows ? FImage.Height() : bottom));
         }
-        IDLB_Bitmaps.AddRows(names, frames);
+        FList.AddRows(names, frames);
     } catch (...) {
         // The cells of the picture are as they were before the cut.
-        PasteCells(Image, order, x0, y0, perRow, size_t(cutFrom));
+        PasteCells(FImage, order, x0, y0, perRow, size_t(cutFrom));
         throw;
     }
     return order;

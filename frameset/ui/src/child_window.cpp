@@ -19,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,6 +39,19 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+std::vector<TChild::TRowSpan> RowSpans(const QItemSelection& selection)
+{
+    std::vector<TChild::TRowSpan> spans;
+    spans.reserve(size_t(selection.size()));
+    for (const QItemSelectionRange& range : selection)
+        spans.push_back({range.top(), range.bottom()});
+    return spans;
+}
+
+}  // namespace
+
 TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environment, const QString& caption,
                            QWidget* parent)
     : QMainWindow(parent), FOwner(owner)
@@ -51,9 +65,13 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     // widget they touch exists by now.
     FChild = std::make_unique<TChild>(this, environment, caption);
 
-    Image->SetImage(&FChild->Image);
-    IDLB_Bitmaps->SetList(&FChild->IDLB_Bitmaps);
+    Image->SetImage(&FChild->Image());
+    IDLB_Bitmaps->SetList(&FChild->List());
     TFrameListView* list = IDLB_Bitmaps;
+    connect(list, &TFrameListView::SelectionEdited, this,
+            Guard([this](const QItemSelection& selected, const QItemSelection& deselected) {
+                FChild->ChangeSelection(RowSpans(deselected), RowSpans(selected));
+            }));
     connect(list, &TFrameListView::UserSelection, this, Guard([this] { IDLB_BitmapsClick(); }));
     connect(list, &TFrameListView::DeleteKey, this, Guard([this] { IDLB_BitmapsKeyDown(); }));
     connect(list, &TFrameListView::MouseDown, this,
@@ -338,8 +356,8 @@ void TChildWindow::ProgressFinish()
 
 void TChildWindow::ImageChanged(TChild* child)
 {
-    if (Image->Image() != &child->Image)
-        Image->SetImage(&child->Image);
+    if (Image->Image() != &child->Image())
+        Image->SetImage(&child->Image());
     else
         Image->ImageChanged();
 }
@@ -348,7 +366,7 @@ void TChildWindow::CaptionChanged(TChild* child) { setWindowTitle(child->Caption
 
 void TChildWindow::ButtonsChanged(TChild* child)
 {
-    const TListButtons& b = child->Buttons;
+    const TListButtons& b = child->Buttons();
     IDTB_Sort->setEnabled(b.Sort);
     IDTB_Reverse->setEnabled(b.Reverse);
     IDTB_BackOne->setEnabled(b.BackOne);

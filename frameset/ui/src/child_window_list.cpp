@@ -54,7 +54,7 @@ void TChildWindow::IDLB_BitmapsClick() { FChild->UpdateButtons(); }
 
 void TChildWindow::IDLB_BitmapsKeyDown()
 {
-    if (FChild->IDLB_Bitmaps.SelCount() == 0)
+    if (FChild->List().SelCount() == 0)
         return;
     if (Dialogs::Current().MessageDlg(ConfirmTitle, "Are you sure?", TMsgDlgType::Confirmation) != TModalResult::Yes)
         return;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -100,7 +101,7 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
 
 TFrameListView::~TFrameListView() { SetList(nullptr); }
 
-void TFrameListView::SetList(FrameList* list)
+void TFrameListView::SetList(const FrameList* list)
 {
     disconnect(FListConnection);
     FList = list;
@@ -163,16 +164,11 @@ void TFrameListView::SelectionChanged(const QItemSelection& selected, const QIte
 {
     if (FSyncing || !FList)
         return;
-    FSyncing = true;
-    FList->BeginUpdate();
-    for (const QItemSelectionRange& range : deselected)
-        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
-            FList->SetSelected(i, false);
-    for (const QItemSelectionRange& range : selected)
-        for (int i = range.top(); i <= range.bottom() && i < FList->Count(); ++i)
-            FList->SetSelected(i, true);
-    FList->EndUpdate();
-    FSyncing = false;
+    {
+        FSyncing = true;
+        const auto synced = qScopeGuard([this] { FSyncing = false; });
+        emit SelectionEdited(selected, deselected);
+    }
     emit UserSelection();
 }
 

@@ -104,7 +104,7 @@ void ApplyEnvironment(const TEnvironment& environment, const std::vector<TChild*
         child->SetCaption(environment.DisplayFullPath ? child->FilePath() : child->Title());
         if (hooks.ShowStatusBar)
             hooks.ShowStatusBar(child, environment.ShowStatusBar);
-        child->IDLB_Bitmaps.SetSorted(environment.AutomaticSort);
+        child->SetAutoSort(environment.AutomaticSort);
         if (environment.AutomaticSort) {
             // Sorting clears the selection, so the Delete buttons follow.
             child->UpdateButtons();

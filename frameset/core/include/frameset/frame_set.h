@@ -220,15 +220,31 @@ public:
     ChildHost* Host() const { return FHost; }
     const TEnvironment& Environment() const { return *FEnvironment; }
 
-    // Controls the core owns: the frame list, the view image, the
-    // animation timer.
-    FrameList IDLB_Bitmaps;
-    Bitmap Image;
-    TTimer AnimationTimer;
-    TListButtons Buttons;
+    // --- what the views show: the frame list (rows, order, selection),
+    // the view image, the animation timer and the list buttons' states.
+    const FrameList& List() const { return FList; }
+    const Bitmap& Image() const { return FImage; }
+    const TTimer& AnimationTimer() const { return FAnimationTimer; }
+    const TListButtons& Buttons() const { return FButtons; }
+
+    // --- the list view's selection as the user changes it: no undo step,
+    // the modified flag as it is. The list view follows the list's notice.
+    void SelectRow(int32_t row, bool on);
+    // Rows first..last of each span, clipped to the list; the deselected
+    // spans go first, and the list tells its views once at the end.
+    struct TRowSpan {
+        int32_t First = 0, Last = -1;
+    };
+    void ChangeSelection(const std::vector<TRowSpan>& deselected, const std::vector<TRowSpan>& selected);
+    // The Environment Options' automatic sort: on re-sorts the rows at once
+    // (stable, by name) and clears the selection; off keeps the order. No
+    // undo step, the modified flag as it is.
+    void SetAutoSort(bool on);
 
 private:
     friend class TImport;
+    // A frame draws itself into its set's view image.
+    friend class TXBitmap;
     friend class TReorderCommand;
     friend class TDeleteFramesCommand;
     friend class TAddFramesCommand;
@@ -238,6 +254,13 @@ private:
     friend void LoadProject(TChild& child, const QString& path, TProjectFile file);
     // Tests and benchmarks build states no command makes (tests/support).
     friend struct TChildTestAccess;
+
+    // What the views show; built first and gone last, after every frame
+    // and command that refers to them.
+    FrameList FList;
+    Bitmap FImage;
+    TTimer FAnimationTimer;
+    TListButtons FButtons;
 
     // --- state, defaults of a new window
     QString FFilePath;

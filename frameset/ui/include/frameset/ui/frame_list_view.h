@@ -25,7 +25,8 @@ private:
 
 // The frame list control of a frame-set window: a multi-selection list,
 // rows 15 pixels high. The selection lives in the FrameList; the view
-// mirrors it after every change and writes the user's changes back.
+// mirrors it after every change and reports the user's changes
+// (SelectionEdited), which its window writes into the document.
 class TFrameListView : public QListView {
     Q_OBJECT
 public:
@@ -38,8 +39,8 @@ public:
     ~TFrameListView() override;
 
     // Binds the view to a list (or none) and follows its changes.
-    void SetList(FrameList* list);
-    FrameList* List() const { return FList; }
+    void SetList(const FrameList* list);
+    const FrameList* List() const { return FList; }
 
     // Re-reads rows and selection, keeping the scroll position.
     void Refresh();
@@ -50,7 +51,11 @@ public:
     void SetDragCursor(bool on);
 
 signals:
-    // The user changed the selection (click, keys, rubber band).
+    // The user changed the selection (click, keys, rubber band): these rows
+    // lost it and these gained it. The list must take the change before
+    // the signal returns; the view does not re-read the list for it.
+    void SelectionEdited(const QItemSelection& selected, const QItemSelection& deselected);
+    // After SelectionEdited, once the list holds the change.
     void UserSelection();
     // The Delete key was pressed in the list.
     void DeleteKey();
@@ -79,7 +84,7 @@ private:
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void LoseMouse();
 
-    FrameList* FList = nullptr;
+    const FrameList* FList = nullptr;
     TFrameListModel* FModel;
     QMetaObject::Connection FListConnection;
     bool FSyncing = false;
