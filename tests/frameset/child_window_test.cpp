@@ -389,7 +389,7 @@ protected:
     void Picture(int w, int h)
     {
         Internals(Window->Child()).FImage.SetSize(w, h);
-        Window->ImageChanged(&Window->Child());
+        emit Window->Child().Notices().ImageChanged();
         QApplication::processEvents();
     }
     QScrollBar* H() { return Window->IDSB_Image->horizontalScrollBar(); }

@@ -24,5 +24,4 @@ public:
         --ProgressOpen;
         Calls << "ProgressFinish";
     }
-    void CaptionChanged(TChild*) override { Calls << "Caption"; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameset/child_host.h"
+#include "frameset/frame_set.h"
 #include "toolbox/toolbox.h"
 
 // Stands in for the main window in the toolbox's tests: the frame set's
@@ -17,5 +18,9 @@ public:
         if (!Constructing && Box)
             Box->TransferData(apply);
     }
-    void ImageChanged(TChild*) override { ++ImageChanges; }
+    // Counts the repaints the set asks its views for.
+    void Watch(const TChild& child)
+    {
+        QObject::connect(&child.Notices(), &TFrameSetNotices::ImageChanged, [this] { ++ImageChanges; });
+    }
 };

@@ -65,6 +65,7 @@ protected:
         Host.Constructing = true;
         ChildPtr child(new TChild(&Host, &Env, caption), ChildDeleter{this});
         Host.Constructing = false;
+        Host.Watch(*child);
         Active = child.get();
         Box.SyncWithChild(child.get());
         return child;

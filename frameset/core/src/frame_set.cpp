@@ -79,10 +79,12 @@ TChild::~TChild()
 void TChild::SetCaption(const QString& caption)
 {
     FCaption = caption;
-    FHost->CaptionChanged(this);
+    emit FNotices.CaptionChanged();
 }
 
-void TChild::NotifyImage() { FHost->ImageChanged(this); }
+void TChild::NotifyImage() { emit FNotices.ImageChanged(); }
+
+void TChild::NotifyImportState() { emit FNotices.ImportStateChanged(); }
 
 void TChild::AddBitmapFiles(const QStringList& fileNames)
 {
@@ -191,7 +193,7 @@ void TChild::UpdateButtons()
     FButtons.Sort = FButtons.Reverse = FButtons.BackOne = FButtons.BackX = several;
     FButtons.ForwardX = FButtons.ForwardOne = several;
     FButtons.Delete = FButtons.ClearSelection = selection;
-    FHost->ButtonsChanged(this);
+    emit FNotices.ButtonsChanged();
 }
 
 void TChild::SetFileName(const QString& path)

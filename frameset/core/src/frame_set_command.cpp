@@ -394,7 +394,7 @@ void TImportCommand::Revert()
     c.FImage = std::move(picture);
     c.NotifyImage();
     c.UpdateButtons();
-    c.Host()->ImportStateChanged(&c);
+    c.NotifyImportState();
 }
 
 void TImportCommand::Reapply()
@@ -412,5 +412,5 @@ void TImportCommand::Reapply()
     c.FImportPending = false;
     c.RenderView();
     c.UpdateButtons();
-    c.Host()->ImportStateChanged(&c);
+    c.NotifyImportState();
 }

@@ -43,7 +43,7 @@ TSpan VisibleTiles(int64_t origin, int64_t size, int64_t count, int64_t extent)
 
 }  // namespace
 
-void TImport::ImageChanged() { FChild.Host()->ImageChanged(&FChild); }
+void TImport::ImageChanged() { FChild.NotifyImage(); }
 
 void TImport::RequireBitmap() const
 {

@@ -298,7 +298,8 @@ namespace {
 // When the stored picture has exactly the size of the uncropped view, the
 // frames were just cut from their own cells of it: it already is the view,
 // but for the empty cells of a partial last row. Drawing every frame back
-// would give the same pixels. `view` is the set's view image.
+// would give the same pixels. `view` is the set's view image. True when
+// the stored picture is shown so; the caller tells the views.
 bool ShowStoredView(TChild& child, Bitmap& view)
 {
     const int64_t n = child.FrameCount();
@@ -315,7 +316,6 @@ bool ShowStoredView(TChild& child, Bitmap& view)
     if (n % k != 0)
         view.FillRect(TRect{Saturate(n % k * tw), Saturate((n - 1) / k * th), Saturate(width), Saturate(height)},
                       Bitmap::White);
-    child.Host()->ImageChanged(&child);
     return true;
 }
 
@@ -349,7 +349,9 @@ void LoadProject(TChild& child, const QString& path, TProjectFile file)
     child.SliceImage(0, 0);
     // The frames and rows hold the names now.
     child.FNames = QStringList();
-    if (!ShowStoredView(child, child.FImage))
+    if (ShowStoredView(child, child.FImage))
+        child.NotifyImage();
+    else
         child.RenderView();
     if (file.CurrentLayout) {
         child.FCropX = file.CropX;

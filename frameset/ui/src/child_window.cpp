@@ -61,7 +61,7 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     resize(DesignWidth, DesignHeight);
     FormCreate();
 
-    // The core's constructor already calls the hooks below, so every
+    // The core's constructor already calls the host's hooks, so every
     // widget they touch exists by now.
     FChild = std::make_unique<TChild>(this, environment, caption);
 
@@ -87,7 +87,8 @@ TChildWindow::TChildWindow(ChildWindowOwner* owner, const TEnvironment* environm
     SetStatusBarVisible(FChild->Environment().ShowStatusBar);
     setAcceptDrops(true);
     setWindowTitle(FChild->Caption());
-    ButtonsChanged(FChild.get());
+    ButtonsChanged();
+    ConnectNotices();
     ConnectUndoStack();
 
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this, Guard([this](QWidget* old, QWidget* now) {
@@ -111,8 +112,10 @@ TChildWindow::~TChildWindow()
     ImportPanel = nullptr;
     IDLB_Bitmaps->SetList(nullptr);
     Image->SetImage(nullptr);
-    // The stack says it is clean again as it goes.
+    // The stack says it is clean again as it goes, and nothing the set
+    // tells while it goes may reach the unhooked widgets.
     disconnect(FChild->UndoStack(), nullptr, this, nullptr);
+    disconnect(&FChild->Notices(), nullptr, this, nullptr);
     FChild.reset();
 }
 
@@ -354,19 +357,30 @@ void TChildWindow::ProgressFinish()
         FOwner->ProgressFinish();
 }
 
-void TChildWindow::ImageChanged(TChild* child)
+// ---------------------------------------------------------------- the document's notices
+
+void TChildWindow::ConnectNotices()
 {
-    if (Image->Image() != &child->Image())
-        Image->SetImage(&child->Image());
+    const TFrameSetNotices* notices = &FChild->Notices();
+    connect(notices, &TFrameSetNotices::ImageChanged, this, Guard(this, &TChildWindow::ImageChanged));
+    connect(notices, &TFrameSetNotices::CaptionChanged, this, Guard(this, &TChildWindow::CaptionChanged));
+    connect(notices, &TFrameSetNotices::ButtonsChanged, this, Guard(this, &TChildWindow::ButtonsChanged));
+    connect(notices, &TFrameSetNotices::ImportStateChanged, this, Guard(this, &TChildWindow::ImportStateChanged));
+}
+
+void TChildWindow::ImageChanged()
+{
+    if (Image->Image() != &FChild->Image())
+        Image->SetImage(&FChild->Image());
     else
         Image->ImageChanged();
 }
 
-void TChildWindow::CaptionChanged(TChild* child) { setWindowTitle(child->Caption()); }
+void TChildWindow::CaptionChanged() { setWindowTitle(FChild->Caption()); }
 
-void TChildWindow::ButtonsChanged(TChild* child)
+void TChildWindow::ButtonsChanged()
 {
-    const TListButtons& b = child->Buttons();
+    const TListButtons& b = FChild->Buttons();
     IDTB_Sort->setEnabled(b.Sort);
     IDTB_Reverse->setEnabled(b.Reverse);
     IDTB_BackOne->setEnabled(b.BackOne);
@@ -377,11 +391,11 @@ void TChildWindow::ButtonsChanged(TChild* child)
     IDTB_ClearSelection->setEnabled(b.ClearSelection);
 }
 
-void TChildWindow::ImportStateChanged(TChild* child)
+void TChildWindow::ImportStateChanged()
 {
     if (!FImportPanel)
         return;
-    const bool pending = child->ImportPending();
+    const bool pending = FChild->ImportPending();
     FImportPanel->setVisible(pending);
     RightPanel->setVisible(!pending);
 }

@@ -5,6 +5,7 @@
 #include "frameset/environment.h"
 #include "frameset/frame_set_settings.h"
 #include "frameset/frame_list.h"
+#include "frameset/frame_set_notices.h"
 #include "frameset/rect.h"
 #include "frameset/timer.h"
 
@@ -36,8 +37,9 @@ struct TListButtons {
 };
 
 // The document of one frame-set window: frames, settings, view image and
-// operations. The window (TChildWindow) is a view over it; everything that
-// reaches outside goes through ChildHost.
+// operations. The window (TChildWindow) is a view over it: it hears of
+// changes through Notices(), and answers what the set must ask of the
+// outside through ChildHost.
 //
 // Its state is its own: every change goes through a method here, and each
 // change a user can take back is one command on UndoStack(), which applies
@@ -218,6 +220,8 @@ public:
     int32_t ImportNoOfRows() const { return FImportNoOfRows; }
 
     ChildHost* Host() const { return FHost; }
+    // The signals the views connect to.
+    TFrameSetNotices& Notices() const { return FNotices; }
     const TEnvironment& Environment() const { return *FEnvironment; }
 
     // --- what the views show: the frame list (rows, order, selection),
@@ -257,6 +261,7 @@ private:
 
     // What the views show; built first and gone last, after every frame
     // and command that refers to them.
+    mutable TFrameSetNotices FNotices;
     FrameList FList;
     Bitmap FImage;
     TTimer FAnimationTimer;
@@ -311,6 +316,7 @@ private:
     void AfterRowsChanged();
 
     void NotifyImage();
+    void NotifyImportState();
     // The white, one frame-sized picture of a running animation.
     void ShowAnimationView();
     // Puts the view mode back after export or save drew another one, and

@@ -54,16 +54,13 @@ public:
     void DetachOwner() { FOwner = nullptr; }
     QString PanelText(int index) const;
 
-    // ChildHost: forwarded to the owner or applied to this window's widgets.
+    // ChildHost: forwarded to the owner or answered from this window's
+    // widgets.
     void UpdateMenuItems(TChild*) override;
     void TransferData(bool apply) override;
     void ProgressStart(const QString& label, int maximum) override;
     void ProgressStep() override;
     void ProgressFinish() override;
-    void ImageChanged(TChild*) override;
-    void CaptionChanged(TChild*) override;
-    void ButtonsChanged(TChild*) override;
-    void ImportStateChanged(TChild*) override;
     int ScrollX(const TChild*) const override;
     int ScrollY(const TChild*) const override;
 
@@ -168,6 +165,12 @@ protected:
 
 private:
     void FormCreate();
+    // The document's notices (TFrameSetNotices), applied to the widgets.
+    void ConnectNotices();
+    void ImageChanged();
+    void CaptionChanged();
+    void ButtonsChanged();
+    void ImportStateChanged();
     QToolButton* AddListButton(QWidget* bar, const char* name, int imageIndex, const QString& hint,
                                void (TChildWindow::*handler)());
     void SetPanningCursor(bool on);
