@@ -116,6 +116,8 @@ TEST_F(Animation, IntervalChangesReachTheRunningTimer)
 
 TEST_F(Animation, RealTimerTicksThroughTheEventLoop)
 {
+    // The set's ticks run its step, as its window connects them.
+    QObject::connect(&child.Notices(), &TFrameSetNotices::AnimationTick, [this] { child.AnimationTimerTimer(); });
     child.SetInterval(5);
     child.SetAnimating(true);
     QElapsedTimer clock;

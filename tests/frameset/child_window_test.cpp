@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QMimeData>
@@ -628,6 +629,42 @@ TEST_F(AnimationViewTest, DeletingWhileRunningNeverShowsAFrameThatIsGone)
     EXPECT_EQ(Window->Image->size(), QSize(1, 1));
     Window->Child().AnimationTimerTimer();  // a late tick does no harm
     EXPECT_EQ(Window->Child().FrameCount(), 0);
+}
+
+// A tick that fails comes from the real timer through the window's error
+// edge: the default error box, and the program goes on. The failure here is
+// the one a tick can meet: the animation has no frame left to show, and the
+// tiled view it goes back to is too large to draw.
+TEST_F(AnimationViewTest, AFailingTickShowsTheErrorBoxAndTheProgramGoesOn)
+{
+    TChild& child = Window->Child();
+    child.SetInterval(5);
+    child.SetAnimating(true);
+    ASSERT_TRUE(child.AnimationTimer().Running());
+    Internals(child).FList.Clear();
+    Internals(child).FFrameWidth = Internals(child).FFrameHeight = 70000;
+
+    QElapsedTimer clock;
+    clock.start();
+    while (Script.Messages.empty() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(Script.Messages.size(), 1u);
+    EXPECT_EQ(Script.Messages[0].Title, "Quarn 2.0");
+    EXPECT_EQ(Script.Messages[0].Text, "A view of 280000 by 70000 pixels is too large.");
+    EXPECT_EQ(Script.Messages[0].Type, TMsgDlgType::Error);
+    // The tick stopped the animation before it failed: no box follows.
+    EXPECT_FALSE(child.Animating());
+    EXPECT_FALSE(child.AnimationTimer().Running());
+    QTest::qWait(50);
+    EXPECT_EQ(Script.Messages.size(), 1u);
+
+    // The window goes on working.
+    Internals(child).FFrameCount = 0;
+    Internals(child).FFrameWidth = Internals(child).FFrameHeight = 8;
+    AddFrames(2, 8, 8);
+    Window->IDTB_Reverse->click();
+    EXPECT_EQ(Rows(), (QStringList{"f01", "f00"}));
+    EXPECT_EQ(Script.Messages.size(), 1u);
 }
 
 class ListCommandTest : public ChildWindowTest {

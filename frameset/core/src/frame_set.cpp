@@ -47,7 +47,7 @@ TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& 
     FImage.SetSize(1, 1);
     FAnimationTimer.SetEnabled(false);
     FAnimationTimer.SetInterval(25);
-    FAnimationTimer.ConnectTimeout([this] { AnimationTimerTimer(); });
+    FAnimationTimer.ConnectTimeout(&FNotices, [this] { emit FNotices.AnimationTick(); });
 
     FList.SetSorted(FEnvironment->AutomaticSort);
     FTitle = caption;

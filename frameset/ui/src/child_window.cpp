@@ -366,6 +366,9 @@ void TChildWindow::ConnectNotices()
     connect(notices, &TFrameSetNotices::CaptionChanged, this, Guard(this, &TChildWindow::CaptionChanged));
     connect(notices, &TFrameSetNotices::ButtonsChanged, this, Guard(this, &TChildWindow::ButtonsChanged));
     connect(notices, &TFrameSetNotices::ImportStateChanged, this, Guard(this, &TChildWindow::ImportStateChanged));
+    // The animation's steps are commands like any other: a failing one
+    // shows the error box, and the program goes on.
+    connect(notices, &TFrameSetNotices::AnimationTick, this, Guard([this] { FChild->AnimationTimerTimer(); }));
 }
 
 void TChildWindow::ImageChanged()

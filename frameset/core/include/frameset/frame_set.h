@@ -157,6 +157,9 @@ public:
 
     // --- animation
     void SetAnimating(bool on);
+    // One step of the animation: the next frame (skipping the selected ones
+    // unless the whole sequence plays). The timer's ticks come as
+    // Notices().AnimationTick; whoever shows the set runs this for each.
     void AnimationTimerTimer();
 
     // --- the changes a user can take back, newest last. Undo and redo of

@@ -19,4 +19,8 @@ signals:
     // A tiled import became pending again (an undo of its OK) or done
     // again (a redo): the window shows the import panel or the frame list.
     void ImportStateChanged();
+    // A tick of the running animation. The set does not act on it itself:
+    // its window runs TChild::AnimationTimerTimer through the error edge,
+    // so a failing tick shows the error box like any other command.
+    void AnimationTick();
 };

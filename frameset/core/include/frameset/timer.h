@@ -26,11 +26,7 @@ public:
     bool Running() const { return FTimer.isActive(); }
 
     // The ticks, as Qt's timeout signal: the connection ends with the
-    // timer, or with context when one is given.
-    template <class F> QMetaObject::Connection ConnectTimeout(F handler)
-    {
-        return QObject::connect(&FTimer, &QTimer::timeout, std::move(handler));
-    }
+    // timer or with context.
     template <class F> QMetaObject::Connection ConnectTimeout(const QObject* context, F handler)
     {
         return QObject::connect(&FTimer, &QTimer::timeout, context, std::move(handler));
