@@ -207,6 +207,31 @@ TEST_F(ImportPanelTest, EnterAndLeavingCheckTheFieldAndRedrawTheGrid)
     EXPECT_EQ(c.ImportY(), 0);
 }
 
+// The field texts are the document's: the panel copies them in before a
+// call and shows what the call left, so a panel built again over the same
+// set shows them too.
+TEST_F(ImportPanelTest, TheFieldTextsLiveInTheDocument)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ImportWalk();
+    const TImportFields& fields = Window->Child().Import().Fields;
+    EXPECT_EQ(fields.Width, "256");  // the loaded bitmap's width
+    EXPECT_EQ(Panel->IDED_Width->text(), "256");
+    Type(Panel->IDED_X, "300");
+    EXPECT_EQ(fields.X, "0");  // X is checked against the old Width of 256
+    Type(Panel->IDED_Width, "96");
+    Type(Panel->IDED_X, "300");
+    EXPECT_EQ(fields.X, "160");
+    EXPECT_EQ(fields.Width, "96");
+    Panel->IDCH_ImportLetQuarnCalculate->click();
+    EXPECT_FALSE(fields.LetQuarnCalculate);
+
+    TImportPanel again(Window->Child());
+    EXPECT_EQ(again.IDED_X->text(), "160");
+    EXPECT_EQ(again.IDED_Width->text(), "96");
+    EXPECT_FALSE(again.IDCH_ImportLetQuarnCalculate->isChecked());
+}
+
 TEST_F(ImportPanelTest, SpinArrowsStepTheRegionAndRepeatWhileHeld)
 {
     ASSERT_TRUE(Dir.isValid());

@@ -55,7 +55,7 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-TImportPanel::TImportPanel(TChild& child, QWidget* parent) : QWidget(parent), FChild(child), FImport(child)
+TImportPanel::TImportPanel(TChild& child, QWidget* parent) : QWidget(parent), FChild(child)
 {
     setObjectName("ImportPanel");
     setFont(FormFont());
@@ -184,7 +184,7 @@ TSpinButton* TImportPanel::SpinButton(TImportSpin which) const
 
 void TImportPanel::PullFields()
 {
-    TImportFields& f = FImport.Fields;
+    TImportFields& f = FChild.Import().Fields;
     f.NoInRow = IDED_NoInRow->text();
     f.NoOfRows = IDED_NoOfRows->text();
     f.X = IDED_X->text();
@@ -197,7 +197,7 @@ void TImportPanel::PullFields()
 
 void TImportPanel::PushFields()
 {
-    const TImportFields& f = FImport.Fields;
+    const TImportFields& f = FChild.Import().Fields;
     // Only changed texts are set, so the caret stays where the user left it.
     auto set = [](QLineEdit* edit, const QString& text) {
         if (edit->text() != text)
@@ -231,29 +231,29 @@ void TImportPanel::Run(F&& operation)
 
 void TImportPanel::BeginImport(const QString& path)
 {
-    Run([&] { FImport.BeginImport(path); });
+    Run([&] { FChild.Import().BeginImport(path); });
 }
 
 void TImportPanel::FieldExit(TImportField field)
 {
-    Run([&] { FImport.FieldDone(field); });
+    Run([&] { FChild.Import().FieldDone(field); });
 }
 
 void TImportPanel::SpinClick(TImportSpin which, bool up)
 {
-    Run([&] { FImport.Spin(which, up); });
+    Run([&] { FChild.Import().Spin(which, up); });
 }
 
 void TImportPanel::IDCH_ImportLetQuarnCalculateClick()
 {
     const bool checked = IDCH_ImportLetQuarnCalculate->isChecked();
-    FImport.Fields.LetQuarnCalculate = checked;
+    FChild.Import().Fields.LetQuarnCalculate = checked;
     IDED_ImportNoOfFrames->setEnabled(!checked);
 }
 
 void TImportPanel::IDPB_SetImportValuesClick()
 {
-    Run([&] { FImport.ApplyImportValues(); });
+    Run([&] { FChild.Import().ApplyImportValues(); });
 }
 
 void TImportPanel::IDED_ImportOKClick()
@@ -263,7 +263,7 @@ void TImportPanel::IDED_ImportOKClick()
             emit Done();
     };
     try {
-        Run([&] { FImport.Confirm(); });
+        Run([&] { FChild.Import().Confirm(); });
     } catch (...) {
         // A failure after the frames were cut still ends the import.
         finish();

@@ -6,6 +6,7 @@
 #include "frameset/frame_set_settings.h"
 #include "frameset/frame_list.h"
 #include "frameset/frame_set_notices.h"
+#include "frameset/import.h"
 #include "frameset/rect.h"
 #include "frameset/timer.h"
 
@@ -212,7 +213,11 @@ public:
     QStringList Names() const;
     const TSelected& Selected() const { return *FSelected; }
 
-    // --- the tiled import's state (changed by TImport)
+    // --- the tiled import: its field texts and rules, and its state
+    // (changed by the import). The import panel copies the texts to and
+    // from its widgets around every call.
+    TImport& Import() { return FImport; }
+    const TImport& Import() const { return FImport; }
     bool ImportPending() const { return FImportPending; }
     bool OutlinesShown() const { return FOutlinesShown; }
     int32_t ImportX() const { return FImportX; }
@@ -294,6 +299,7 @@ private:
     int32_t FImportX = 0, FImportY = 0, FImportHeight = 0, FImportWidth = 0, FImportNoInRow = 0, FImportNoOfRows = 0;
     bool FOutlinesShown = false;
     bool FImportPending = false;
+    TImport FImport{*this};
     int32_t FRowCount = 0;
     // The names a load hands to the cut; released once the frames hold them.
     QStringList FNames;

@@ -31,7 +31,8 @@ enum class TImportSpin { X, Y, Width, Height };
 
 // The tiled bitmap import of one frame set: the bitmap waits in the view
 // image with a grid of XOR tile outlines until OK cuts it into frames. The
-// import state itself (FImportX ... FImportPending) lives in the TChild.
+// set holds its own (TChild::Import()); the import state itself (FImportX
+// ... FImportPending) lives in the TChild.
 //
 // Every operation either completes or throws before it changes anything
 // the user can see: a text that is no number leaves the stored values and

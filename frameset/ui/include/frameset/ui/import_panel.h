@@ -14,16 +14,16 @@ class QPushButton;
 class TChild;
 
 // The import panel of a frame-set window: tiling counts, region extents,
-// the frame count and Set / OK / Cancel, over a TImport of the window's
-// frame set. Errors of its handlers pass on to the application's error box.
+// the frame count and Set / OK / Cancel, over the frame set's own import
+// (TChild::Import()): the panel copies the field texts to and from it and
+// forwards the clicks. Errors of its handlers pass on to the application's
+// error box.
 class TImportPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PanelWidth = 194;
 
     explicit TImportPanel(TChild& child, QWidget* parent = nullptr);
-
-    TImport& Import() { return FImport; }
 
     // Loads the bitmap and draws its grid (TImport::BeginImport); the
     // edits show the values also when that fails.
@@ -88,5 +88,4 @@ private:
     bool Pending() const;
 
     TChild& FChild;
-    TImport FImport;
 };
