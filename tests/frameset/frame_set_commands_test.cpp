@@ -71,7 +71,7 @@ void Build(TChild& c, const std::vector<QString>& names, std::vector<int> select
         if (row < c.List().Count())
             c.SelectRow(row, true);
     c.UndoStack()->clear();
-    c.SetModified(false);
+    c.MarkSaved();
     c.RenderView();
 }
 

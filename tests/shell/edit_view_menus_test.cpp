@@ -80,7 +80,7 @@ protected:
     ~EditViewTest() override
     {
         for (TChild* c : Form.Children())
-            c->SetModified(false);
+            c->MarkSaved();
     }
 
     void Activate(TChild* child)
@@ -159,8 +159,8 @@ TEST_F(EditViewTest, UndoAndRedoFollowTheActiveWindowAndNameTheStep)
     EXPECT_EQ(a->NoInRow(), 2);
     EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Sort", "&Redo"}));
 
-    a->SetModified(false);
-    b->SetModified(false);  // no save question
+    a->MarkSaved();
+    b->MarkSaved();  // no save question
     Form.CloseChild(b);
     Form.CloseChild(a);
     EXPECT_TRUE(Form.Children().empty());
@@ -226,7 +226,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     Form.IDMB_Redo->trigger();
     EXPECT_TRUE(shown());
     a->SaveToFile(dir.filePath("a.qrn"));
-    a->SetModified(false);  // as the Save command does
+    a->MarkSaved();  // as the Save command does
     Form.UpdateMenuItems();
     EXPECT_TRUE(stack->isClean());
     EXPECT_FALSE(shown());
@@ -400,7 +400,7 @@ TEST_F(EditViewTest, TheDocumentsStepsThroughTheEditCommands)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Caption);
         a->SaveToFile(dir.filePath("a.qrn"));
-        a->SetModified(false);
+        a->MarkSaved();
         Form.UpdateMenuItems();
         const QStringList names = a->Names();
         const std::vector<const TXBitmap*> before = a->FrameOrder();
@@ -420,7 +420,7 @@ TEST_F(EditViewTest, TheDocumentsStepsThroughTheEditCommands)
         // Saved after the step, then undone: the window differs from its
         // file again whenever the step marks the set.
         a->SaveToFile(dir.filePath("a.qrn"));
-        a->SetModified(false);
+        a->MarkSaved();
         Form.IDMB_Undo->trigger();
         EXPECT_EQ(a->Modified(), marked) << "undone past the saved state";
         Form.IDMB_Redo->trigger();
@@ -555,7 +555,7 @@ TEST_F(EditViewTest, EveryStepUndoneAndRedoneThroughTheEditMenu)
         c->SelectRow(2, true);
         const QString path = dir.filePath(QString("%1.qrn").arg(e.Name));
         c->SaveToFile(path);
-        c->SetModified(false);
+        c->MarkSaved();
         Activate(c);
 
         const SetState before = StateOf(*c);
@@ -574,14 +574,14 @@ TEST_F(EditViewTest, EveryStepUndoneAndRedoneThroughTheEditMenu)
 
         // Saved after the step: undoing it leaves the file behind.
         c->SaveToFile(path);
-        c->SetModified(false);
+        c->MarkSaved();
         Form.IDMB_Undo->trigger();
         EXPECT_EQ(StateOf(*c).Modified, e.Marks) << "undone past the saved state";
         EXPECT_EQ(Unmarked(StateOf(*c)), Unmarked(before));
         Form.IDMB_Redo->trigger();
         EXPECT_EQ(StateOf(*c), Unmarked(after)) << "back at the saved state";
         EXPECT_TRUE(c->TakeCommandError() == nullptr);
-        c->SetModified(false);
+        c->MarkSaved();
         Form.FrameOf(c)->close();
     }
 }
@@ -595,11 +595,11 @@ TEST_F(EditViewTest, UndoPastASaveMarksAndBackToItClears)
     AddFrames(*c, 4);
     Activate(c);
     c->SaveToFile(dir.filePath("a.qrn"));
-    c->SetModified(false);
+    c->MarkSaved();
     c->SetViewMode(1);  // a view-mode step never marks
     c->ReverseFrames();
     c->SaveToFile(dir.filePath("a.qrn"));
-    c->SetModified(false);
+    c->MarkSaved();
     Form.IDMB_Undo->trigger();
     EXPECT_TRUE(c->Modified());
     Form.IDMB_Undo->trigger();
@@ -638,7 +638,7 @@ TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
         EXPECT_EQ(Dialogs.Messages.back().Title, "Quarn 2.0");
         EXPECT_FALSE(c->TakeCommandError()) << "the window took it";
         Internals(*c).FFrameWidth = width;
-        c->SetModified(false);
+        c->MarkSaved();
         Form.FrameOf(c)->close();
     }
 }
@@ -686,7 +686,7 @@ TEST_F(EditViewTest, ToolboxAppliesAndTheCropOutlineUndoneThroughTheEditMenu)
         EXPECT_FALSE(StateOf(*c).Modified) << "back at the first state";
         Form.IDMB_Redo->trigger();
         EXPECT_EQ(StateOf(*c), after);
-        c->SetModified(false);
+        c->MarkSaved();
         Form.FrameOf(c)->close();
     }
 }
@@ -726,5 +726,5 @@ TEST_F(EditViewTest, TheImportsOkUndoneThroughTheEditMenu)
     EXPECT_EQ(again.Pixels, after.Pixels);
     EXPECT_EQ(again.Names, after.Names);
     EXPECT_EQ(again.Settings, after.Settings);
-    c->SetModified(false);
+    c->MarkSaved();
 }

@@ -37,7 +37,7 @@ public:
         if (SaveFails)
             throw Exception("Cannot create file x.qrn");
         if (!SaveCancelled)
-            window->Child().SetModified(false);
+            window->Child().MarkSaved();
     }
     void ChildDestroyed(TChildWindow* window) override { Destroyed.push_back(window); }
     void ChildActivated(TChildWindow* window) override { Activated.push_back(window); }

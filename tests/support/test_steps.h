@@ -30,7 +30,7 @@ private:
     void Apply(int32_t value)
     {
         Internals(FChild).FNoInRow = value;
-        FChild.SetModified(true);
+        FChild.MarkUnsaved();
         FChild.RenderView();
     }
     TChild& FChild;

@@ -374,7 +374,7 @@ void TToolBox::IDCH_UseBorderClick()
         return;
     }
     if (FChild)
-        FChild->SetModified(true);
+        FChild->NoteSettingsEdited();
     UpdateCropControls();
     IDPB_SetClick();
 }
@@ -388,13 +388,13 @@ void TToolBox::TextChanged(QLineEdit* edit)
     // Every edit marks the window modified, Y, Width and Height as X does:
     // a change that reaches the window through Set must not go unsaved.
     if (FChild && !BoundToPendingImport())
-        FChild->SetModified(true);
+        FChild->NoteSettingsEdited();
 }
 
 void TToolBox::IDCB_LoopClick()
 {
     if (FFilling == 0 && FChild && !BoundToPendingImport())
-        FChild->SetModified(true);
+        FChild->NoteSettingsEdited();
 }
 
 void TToolBox::ViewModeClick(bool checked)

@@ -16,7 +16,7 @@ void TChildWindow::ConnectUndoStack()
     // marks the set (a view-mode step does not). A step done, undone or
     // redone also changes what the Edit commands show.
     connect(stack, &QUndoStack::indexChanged, this, Guard([this] {
-        FChild->SetModified(FChild->ModifiedByStack());
+        FChild->TakeModifiedFromStack();
         UpdateMenuItems(FChild.get());
     }));
 }

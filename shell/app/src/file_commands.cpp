@@ -118,7 +118,7 @@ void TFileCommands::OpenFiles(const QStringList& files)
         TChild* child = FServices.CreateChild(name.left(name.size() - 4));
         // A failing load leaves this window open and ends the list here.
         child->LoadFromFile(path);
-        child->SetModified(false);
+        child->MarkSaved();
         FServices.UpdateMenuItems();
     }
     if (unknown)
@@ -156,7 +156,7 @@ void TFileCommands::AddTo(TChild* child)
         return;
     env.AddDir = ExtractFilePath(files.front());
     child->AddBitmapFiles(files);
-    child->SetModified(true);
+    child->MarkUnsaved();
     FServices.UpdateMenuItems();
     child->RenderView();
 }
@@ -174,7 +174,7 @@ void TFileCommands::SaveChild(TChild* child)
         return;
     }
     child->Save();
-    child->SetModified(false);
+    child->MarkSaved();
     FServices.UpdateMenuItems();
 }
 
@@ -198,7 +198,7 @@ void TFileCommands::SaveChildAs(TChild* child)
     }
     child->SaveToFile(path);
     child->SetHasFileName(true);
-    child->SetModified(false);
+    child->MarkSaved();
     FServices.UpdateMenuItems();
 }
 

@@ -183,7 +183,16 @@ public:
 
     // --- modified flag and file name, as the file commands set them.
     bool Modified() const { return FModified; }
-    void SetModified(bool on) { WriteModified(on); }
+    // The set is as its file now (Open, Save, Save As): unmodified.
+    void MarkSaved() { WriteModified(false); }
+    // The Add command's frames are not in the file yet: modified.
+    void MarkUnsaved() { WriteModified(true); }
+    // A toolbox field was typed in or clicked: modified, with no undo step
+    // (the change reaches the set, as its own step, by the toolbox's Set).
+    void NoteSettingsEdited() { WriteModified(true); }
+    // After a step was done, undone or redone: modified as ModifiedByStack
+    // tells.
+    void TakeModifiedFromStack() { WriteModified(ModifiedByStack()); }
     bool HasFileName() const { return FHasFileName; }
     void SetHasFileName(bool on) { FHasFileName = on; }
     const QString& FilePath() const { return FFilePath; }
