@@ -13,7 +13,7 @@ void ImportTiles(TChild& child, const QString& path, const TTiling& t)
 {
     if (!QFileInfo::exists(path))
         throw Exception(QString("%1: no such file").arg(path));
-    TImport import(child);
+    TImport& import = child.Import();
     import.Fields.X = QString::number(t.X);
     import.Fields.Y = QString::number(t.Y);
     // With a tile size the counts follow from the image: one tile until
