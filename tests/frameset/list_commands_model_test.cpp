@@ -3,6 +3,7 @@
 // selection afterwards, on random sets and on the edge cases.
 #include "frameset/frame_list.h"
 #include "tests/frameset/single_row_commands.h"
+#include "tests/support/frame_list_rows.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A row as the user sees it: its text, which frame it holds, whether it is
-// selected. Frames are told apart by a name of their own.
-struct RowState {
-    QString Text;
-    QString Frame;
-    bool Selected;
-    bool operator==(const RowState&) const = default;
-};
-
-std::vector<RowState> Internals(const FrameList& list)
-{
-    std::vector<RowState> rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows.push_back({list.Text(i), list.Frame(i) ? list.Frame(i)->FName : QString("_"), list.Selected(i)});
-    return rows;
-}
 
 std::string Show(const std::vector<RowState>& rows)
 {
@@ -115,7 +99,7 @@ const std::vector<Command>& Commands()
         {"delete selected",
          [](FrameList& l, uint32_t) {
              // The selected rows come back in list order with their old index.
-             const std::vector<RowState> before = Internals(l);
+             const std::vector<RowState> before = RowsOf(l);
              std::vector<FrameList::TakenRow> taken = l.RemoveSelected();
              size_t next = 0;
              for (size_t i = 0; i < before.size(); ++i) {
@@ -201,7 +185,7 @@ TEST(WholeListCommands, SameAsOneRowAtATime)
                 QObject::connect(&fast.Notifier(), &TChangeNotifier::Changed, [&] { ++fastNotes; });
                 command.Fast(fast, seed);
                 command.OneAtATime(slow, seed);
-                ASSERT_EQ(Internals(fast), Internals(slow)) << "fast: " << Show(Internals(fast)) << "\nslow: " << Show(Internals(slow));
+                ASSERT_EQ(RowsOf(fast), RowsOf(slow)) << "fast: " << Show(RowsOf(fast)) << "\nslow: " << Show(RowsOf(slow));
                 EXPECT_EQ(fast.Sorted(), slow.Sorted());
                 // One notice per command at most: the view updates once.
                 EXPECT_LE(fastNotes, 1);
@@ -226,7 +210,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
             slow.RotateBack(int(seed % 3));
             add.Fast(fast, seed + 7);
             add.OneAtATime(slow, seed + 7);
-            ASSERT_EQ(Internals(fast), Internals(slow)) << "fast: " << Show(Internals(fast)) << "\nslow: " << Show(Internals(slow));
+            ASSERT_EQ(RowsOf(fast), RowsOf(slow)) << "fast: " << Show(RowsOf(fast)) << "\nslow: " << Show(RowsOf(slow));
         }
     // Long enough that the row numbers fill many blocks and split them.
     const SetShape big{"big", 1500, 30, true};
@@ -245,7 +229,7 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
     fast.AddRows(texts, frames);
     for (size_t i = 0; i < slowTexts.size(); ++i)
         slow.Add(slowTexts[i], std::move(slowFrames[i]));
-    EXPECT_EQ(Internals(fast), Internals(slow));
+    EXPECT_EQ(RowsOf(fast), RowsOf(slow));
 }
 
 }  // namespace

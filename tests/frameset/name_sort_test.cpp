@@ -5,6 +5,7 @@
 // sorted insert per row.
 #include "frameset/frame_list.h"
 #include "tests/frameset/single_row_commands.h"
+#include "tests/support/frame_list_rows.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -15,21 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct RowState {
-    QString Text;
-    QString Frame;
-    bool Selected;
-    bool operator==(const RowState&) const = default;
-};
-
-std::vector<RowState> Rows(const FrameList& list)
-{
-    std::vector<RowState> rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows.push_back({list.Text(i), list.Frame(i)->FName, list.Selected(i)});
-    return rows;
-}
 
 // Pieces that names are glued from: equal under folded case or not,
 // beyond Latin-1, the zero character, and one that is nothing at all.
@@ -116,7 +102,7 @@ TEST(NameSort, SortOnNameSameAsOneInsertEach)
             Build(slow, set, seed, set.Rows, seed == 3);
             fast.SortOnName();
             single_row::SortOnName(slow);
-            ASSERT_EQ(Rows(fast), Rows(slow));
+            ASSERT_EQ(RowsOf(fast), RowsOf(slow));
         }
 }
 
@@ -143,7 +129,7 @@ TEST(NameSort, SortedAddsSameAsOneInsertEach)
                 NewRows(set, seed, set.Rows - old, sameTexts, slowFrames);
                 for (size_t i = 0; i < slowTexts.size(); ++i)
                     slow.Add(slowTexts[i], std::move(slowFrames[i]));
-                ASSERT_EQ(Rows(fast), Rows(slow));
+                ASSERT_EQ(RowsOf(fast), RowsOf(slow));
             }
 }
 

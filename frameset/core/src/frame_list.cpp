@@ -533,18 +533,14 @@ void FrameList::SortOnName()
     EndUpdate();
 }
 
-std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
+// One pass: the rows `taking` picks go to `taken` in list order, the rest
+// close up behind each other.
+template <class Taking> void FrameList::TakeRowsWhere(std::vector<TakenRow>& taken, Taking taking)
 {
-    std::vector<TakenRow> taken;
-    const size_t taking = size_t(SelCount());
-    if (taking == 0)
-        return taken;
-    taken.reserve(taking);
-    // From here on nothing allocates.
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
-        if (row.Selected()) {
+        if (taking(row)) {
             taken.push_back(TakenRow{int(i), std::move(row.Text), row.TakeFrame()});
         } else {
             if (kept != i)
@@ -554,6 +550,17 @@ std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
     }
     FRows.erase(FRows.begin() + ptrdiff_t(kept), FRows.end());
     Changed();
+}
+
+std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
+{
+    std::vector<TakenRow> taken;
+    const size_t taking = size_t(SelCount());
+    if (taking == 0)
+        return taken;
+    taken.reserve(taking);
+    // From here on nothing allocates.
+    TakeRowsWhere(taken, [](const Row& row) { return row.Selected(); });
     return taken;
 }
 
@@ -645,19 +652,9 @@ std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const
     std::vector<const TXBitmap*> wanted(frames.begin(), frames.end());
     std::sort(wanted.begin(), wanted.end());
     taken.reserve(frames.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        Row& row = FRows[i];
-        if (row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame())) {
-            taken.push_back(TakenRow{int(i), std::move(row.Text), row.TakeFrame()});
-        } else {
-            if (kept != i)
-                FRows[kept] = std::move(row);
-            ++kept;
-        }
-    }
-    FRows.erase(FRows.begin() + ptrdiff_t(kept), FRows.end());
-    Changed();
+    TakeRowsWhere(taken, [&wanted](const Row& row) {
+        return row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame());
+    });
     return taken;
 }
 

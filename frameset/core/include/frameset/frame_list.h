@@ -149,6 +149,7 @@ private:
     static_assert(alignof(TXBitmap) > 1, "bit 0 of a frame's address holds the selection");
     int SortedPlace(const QString& text) const;
     void Changed() const;
+    template <class Taking> void TakeRowsWhere(std::vector<TakenRow>& taken, Taking taking);
 
     mutable TChangeNotifier FNotifier;
     std::vector<Row> FRows;
