@@ -202,6 +202,17 @@ int main(int argc, char** argv)
     for (const Case& c : cases) {
         if (!only.isEmpty() && only != c.Name)
             continue;
+        // QUARN_BENCH_REPEAT=N runs the command N times on one set up and
+        // nothing else, so a profile sees little but the command.
+        if (const int repeat = qEnvironmentVariableIntValue("QUARN_BENCH_REPEAT"); repeat > 0) {
+            c.Setup();
+            Bench::Settle();
+            for (int i = 0; i < repeat; ++i) {
+                c.Command();
+                Bench::Settle();
+            }
+            continue;
+        }
         const Bench::Times t = b.Time(c.Setup, c.Command);
         std::printf("%-18s %10.2f %10.2f   %-30.2f %.2f\n", c.Name, t.Command * 1e3, t.Redraw * 1e3,
                     t.Command / t.Redraw, t.Command / fresh);

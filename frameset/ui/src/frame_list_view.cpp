@@ -2,12 +2,16 @@
 #include "frameset/ui/error_edge.h"
 #include "frameset/ui/fonts.h"
 
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,6 +162,76 @@ void TFrameListView::selectionChanged(const QItemSelection& selected, const QIte
         return;
     }
     QListView::selectionChanged(selected, deselected);
+}
+
+// Qt's list asks its selection model about every row it paints, and the
+// model looks through every selected stretch for each row: with tens of
+// thousands of stretches the repaint after a command cost more than the
+// command. The list's own flags say the same (the user's changes reach
+// the list before SelectionEdited returns, a refresh sets the model from
+// the list), so the rows are drawn here as QListView draws them in this
+// view's mode, asking the list. Modes this view never uses go to QListView.
+void TFrameListView::paintEvent(QPaintEvent* event)
+{
+    if (!FList || !itemDelegate() || viewMode() != ListMode || flow() != TopToBottom || isWrapping() ||
+        alternatingRowColors() || isSelectionRectVisible() || state() == DraggingState) {
+        QListView::paintEvent(event);
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const bool editing = this->state() == EditingState;
+    const int maxWidth = qMax(viewport()->width(), contentsSize().width()) - 2 * spacing();
+    const QRect area = event->rect();
+    const int count = std::min(FList->Count(), FModel->rowCount());
+    const QModelIndex top = indexAt(QPoint(0, std::max(area.top(), 0)));
+    for (int row = top.isValid() ? top.row() : count; row < count; ++row) {
+        const QModelIndex index = FModel->index(row);
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        option.rect.setWidth(qMin(maxWidth, option.rect.width()));
+        option.state = state;
+        if (FList->Selected(row))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            if (!(FModel->flags(index) & Qt::ItemIsEnabled)) {
+                option.state &= ~QStyle::State_Enabled;
+                option.palette.setCurrentColorGroup(QPalette::Disabled);
+            } else {
+                option.palette.setCurrentColorGroup(QPalette::Normal);
+            }
+        }
+        if (focus && index == current) {
+            option.state |= QStyle::State_HasFocus;
+            if (editing)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, FHover.isValid() && index == FHover);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+bool TFrameListView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        FHover = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        FHover = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void TFrameListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

@@ -78,6 +78,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
@@ -87,6 +89,8 @@ private:
     const FrameList* FList = nullptr;
     TFrameListModel* FModel;
     QMetaObject::Connection FListConnection;
+    // The row under the pointer, as Qt's list tracks it for painting.
+    QPersistentModelIndex FHover;
     bool FSyncing = false;
     bool FRightHeld = false;
 };
