@@ -624,16 +624,22 @@ void TMainForm::TransferData(bool apply)
 void TMainForm::SetToolBox(TToolBox* toolbox)
 {
     FToolBox = {toolbox, nullptr};
-    if (!toolbox)
-        return;
-    connect(toolbox, &TToolBox::UpdateMenuItemsWanted, this, [this] { UpdateMenuItems(); });
+    ConnectToolBox(toolbox);
 }
 
-TToolBox* TMainForm::ToolBox()
+void TMainForm::SetToolBox(std::function<TToolBox*()> make)
 {
-    if (!FToolBox.Window && FToolBox.Make)
-        SetToolBox(std::exchange(FToolBox.Make, nullptr)());
-    return FToolBox.Window;
+    FToolBox = {nullptr, [this, make = std::move(make)] {
+                    TToolBox* toolbox = make();
+                    ConnectToolBox(toolbox);
+                    return toolbox;
+                }};
+}
+
+void TMainForm::ConnectToolBox(TToolBox* toolbox)
+{
+    if (toolbox)
+        connect(toolbox, &TToolBox::UpdateMenuItemsWanted, this, [this] { UpdateMenuItems(); });
 }
 
 void TMainForm::SaveChild(TChildWindow* window)

@@ -44,7 +44,7 @@ public:
     void SetAboutBox(TAboutBox* about) { FAboutBox = {about, nullptr}; }
     void SetAboutBox(std::function<TAboutBox*()> make) { FAboutBox = {nullptr, std::move(make)}; }
     void SetToolBox(TToolBox* toolbox);
-    void SetToolBox(std::function<TToolBox*()> make) { FToolBox = {nullptr, std::move(make)}; }
+    void SetToolBox(std::function<TToolBox*()> make);
     void SetProgressDlg(TProgressDlg* progress) { FProgressDlg = {progress, nullptr}; }
     void SetProgressDlg(std::function<TProgressDlg*()> make) { FProgressDlg = {nullptr, std::move(make)}; }
     void SetSettingsDlg(TSettingsDlg* settings) { FSettingsDlg = {settings, nullptr}; }
@@ -254,7 +254,8 @@ private:
         }
     };
     // The toolbox, made and connected when first needed.
-    TToolBox* ToolBox();
+    TToolBox* ToolBox() { return FToolBox.Get(); }
+    void ConnectToolBox(TToolBox* toolbox);
 
     TWhenNeeded<TAboutBox> FAboutBox;
     TWhenNeeded<TToolBox> FToolBox;
