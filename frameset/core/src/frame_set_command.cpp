@@ -339,19 +339,15 @@ void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int
                 size_t first)
 {
     const int64_t k = std::max(perRow, 1);
-    const int64_t width = picture.Width(), height = picture.Height();
     const int64_t begin = int64_t(std::min(first, frames.size()));
     ParallelFor(int64_t(frames.size()) - begin, 256, [&](int64_t from, int64_t to) {
         for (int64_t i = begin + from; i < begin + to; ++i) {
             const Bitmap& frame = *frames[size_t(i)];
             const int64_t x = x0 + (i % k) * frame.Width();
             const int64_t y = y0 + (i / k) * frame.Height();
-            const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + frame.Width(), width);
-            const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + frame.Height(), height);
-            for (int64_t sy = top; sy < bottom && left < right; ++sy) {
-                const uint32_t* in = frame.ScanLine(int(sy - y)) + (left - x);
-                std::copy(in, in + (right - left), picture.ScanLine(int(sy)) + left);
-            }
+            // Clipped to the picture; a cell whose edges saturate lies outside it.
+            picture.CopyRect(TRect{Saturate(x), Saturate(y), Saturate(x + frame.Width()), Saturate(y + frame.Height())},
+                             frame, TRect{0, 0, frame.Width(), frame.Height()});
         }
     });
 }
