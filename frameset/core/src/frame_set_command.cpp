@@ -288,6 +288,12 @@ void TImportCommand::StoreCounts(const TCut& c)
     FChild.FNoInRow = c.NoInRow;
 }
 
+TImportGrid TImportCommand::Grid() const
+{
+    return TImportGrid{FCut.X, FCut.Y, FCut.FrameWidth * FCut.NoInRow, FCut.FrameHeight * FCut.Rows, FCut.NoInRow,
+                       FCut.Rows};
+}
+
 std::pair<int64_t, int64_t> TImportCommand::CutColumns(int64_t y) const
 {
     const int64_t fh = FCut.FrameHeight, fw = FCut.FrameWidth;
@@ -365,7 +371,7 @@ bool TImportCommand::Apply()
         StoreCounts(FOld);
         if (FRest)
             PutRestBack(c.FImage);
-        TImport::DrawOutlines(c.FImage, FGrid);
+        TImport::DrawOutlines(c.FImage, Grid());
         throw;
     }
     c.FImportPending = false;
@@ -383,7 +389,7 @@ void TImportCommand::Revert()
     picture.SetSizeUninitialized(FWidth, FHeight);
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
-    TImport::DrawOutlines(picture, FGrid);
+    TImport::DrawOutlines(picture, Grid());
     FRows = c.RemoveFrameRows(&FCutOrder);
     StoreCounts(FOld);
     c.FImportPending = true;

@@ -133,18 +133,17 @@ public:
     struct TCut {
         int32_t Count, FrameWidth, FrameHeight, Rows, NoInRow, X, Y;
     };
-    // The view holds the picture without its grid; `grid` is the one the
-    // user saw, drawn again on undo.
-    TImportCommand(TChild& child, const TCut& cut, const TImportGrid& grid)
-        : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut), FGrid(grid)
-    {
-    }
+    // The view holds the picture without its grid; undo draws the grid of
+    // the cut's cells again.
+    TImportCommand(TChild& child, const TCut& cut) : TFrameSetCommand(child, QStringLiteral("Import")), FCut(cut) {}
     bool Apply() override;
     void Reapply() override;
     void Revert() override;
 
 private:
     void StoreCounts(const TCut& c);
+    // The grid the user saw: its tiles are the cut's cells.
+    TImportGrid Grid() const;
     // Columns [first, last) of picture row y that lie in a cut cell.
     std::pair<int64_t, int64_t> CutColumns(int64_t y) const;
     // Takes, or writes back, every pixel outside the cut cells, row by row.
@@ -152,7 +151,6 @@ private:
     void PutRestBack(Bitmap& picture) const;
 
     TCut FCut, FOld{};
-    TImportGrid FGrid;
     int FWidth = 0, FHeight = 0;  // the picture's
     std::unique_ptr<uint32_t[]> FRest;
     std::vector<const TXBitmap*> FCutOrder;  // frame i was cell i

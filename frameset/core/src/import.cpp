@@ -300,8 +300,7 @@ void TImport::Confirm()
     auto command = std::make_unique<TImportCommand>(
         c,
         TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow, c.FImportX,
-                             c.FImportY},
-        TImportGrid{c.FImportX, c.FImportY, c.FImportWidth, c.FImportHeight, c.FImportNoInRow, c.FImportNoOfRows});
+                             c.FImportY});
     DrawImportOutlines();
 
     // The toolbox's apply after the cut belongs to the same undo step.
