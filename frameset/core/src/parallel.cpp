@@ -68,8 +68,15 @@ void ParallelFor(int64_t count, int64_t minPerPart, const std::function<void(int
     job->Count = count;
     job->Parts = parts;
     QThreadPool* pool = QThreadPool::globalInstance();
-    for (int64_t i = 1; i < std::min(threads, parts); ++i)
-        pool->start([job] { job->Work(); });
+    for (int64_t i = 1; i < std::min(threads, parts); ++i) {
+        try {
+            pool->start([job] { job->Work(); });
+        } catch (...) {
+            // The tasks already started still run on the caller's data: the
+            // parts none of them takes are worked here, and the job waited for.
+            break;
+        }
+    }
     job->Work();
     std::unique_lock<std::mutex> guard(job->Lock);
     job->AllDone.wait(guard, [&] { return job->Done == job->Parts; });
