@@ -140,7 +140,7 @@ private:
             runs.pop_back();
             Item* it = items + run.First;
             for (size_t k = 0; k < run.Size; ++k) {
-                it[k].Key = KeyAt(it[k].Row, run.Depth);
+                it[k].Key = run.Depth == 0 ? FKey[it[k].Row] : KeyAt(it[k].Row, run.Depth);
                 it[k].Rest = uint8_t(std::min<uint32_t>(Length(it[k].Row) - run.Depth, step + 1));
             }
             SortOnKeys(it, scratch, run.Size);
