@@ -11,12 +11,12 @@
 #include "frameset/utilities.h"
 
 #include <QFile>
+#include <QHash>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -170,53 +170,6 @@ QByteArray EncodeNameLines(const QStringList& names)
     return out;
 }
 
-namespace {
-
-// The lines seen so far by their bytes, in one open-addressed block (no
-// allocation per line): Find gives the first line with the same bytes, or
-// -1 after noting this one as line `index`.
-class TLineTable {
-public:
-    qsizetype Find(std::string_view bytes, qsizetype index)
-    {
-        if (2 * (FLines.size() + 1) > FSlots.size())
-            Grow();
-        const size_t mask = FSlots.size() - 1;
-        for (size_t slot = std::hash<std::string_view>()(bytes) & mask;; slot = (slot + 1) & mask) {
-            const int64_t at = FSlots[slot];
-            if (at < 0) {
-                FSlots[slot] = int64_t(FLines.size());
-                FLines.push_back({bytes, index});
-                return -1;
-            }
-            if (FLines[size_t(at)].Bytes == bytes)
-                return FLines[size_t(at)].Index;
-        }
-    }
-
-private:
-    struct TLine {
-        std::string_view Bytes;
-        qsizetype Index;
-    };
-    void Grow()
-    {
-        FSlots.assign(std::max<size_t>(64, 2 * FSlots.size()), -1);
-        const size_t mask = FSlots.size() - 1;
-        for (size_t k = 0; k < FLines.size(); ++k) {
-            size_t slot = std::hash<std::string_view>()(FLines[k].Bytes) & mask;
-            while (FSlots[slot] >= 0)
-                slot = (slot + 1) & mask;
-            FSlots[slot] = int64_t(k);
-        }
-    }
-
-    std::vector<int64_t> FSlots;
-    std::vector<TLine> FLines;
-};
-
-}  // namespace
-
 QStringList DecodeNameLines(const uint8_t* data, size_t size, qsizetype maxLines)
 {
     const void* zero = size ? std::memchr(data, 0, size) : nullptr;
@@ -233,17 +186,19 @@ QStringList DecodeNameLines(const uint8_t* data, size_t size, qsizetype maxLines
     QStringList lines;
     // Equal lines share one string: an imported set's names repeat every
     // thousand frames, and its frames and rows then hold each name once.
-    TLineTable first;
+    // Each line's bytes give one past the index of the first line alike.
+    QHash<QByteArrayView, qsizetype> first;
     while (p < end && lines.size() < maxLines) {
         const uint8_t* start = p;
         while (p < end && *p != '\r' && *p != '\n')
             ++p;
-        const std::string_view bytes(reinterpret_cast<const char*>(start), size_t(p - start));
-        const qsizetype same = first.Find(bytes, lines.size());
-        if (same < 0)
-            lines << DecodeNameLine(start, bytes.size(), utf8);
-        else
-            lines << lines.at(same);
+        qsizetype& same = first[QByteArrayView(start, p - start)];
+        if (same == 0) {
+            same = lines.size() + 1;
+            lines << DecodeNameLine(start, size_t(p - start), utf8);
+        } else {
+            lines << lines.at(same - 1);
+        }
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
