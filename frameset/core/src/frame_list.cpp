@@ -533,15 +533,25 @@ void FrameList::SortOnName()
     EndUpdate();
 }
 
-// One pass: the rows `taking` picks go to `taken` in list order, the rest
-// close up behind each other.
-template <class Taking> void FrameList::TakeRowsWhere(std::vector<TakenRow>& taken, Taking taking)
+namespace {
+
+// Hands each taken row to `taken`, with the index it had.
+auto Into(std::vector<FrameList::TakenRow>& taken)
+{
+    return [&taken](int index, auto& row) { taken.push_back({index, std::move(row.Text), row.TakeFrame()}); };
+}
+
+}  // namespace
+
+// One pass: the rows `taking` picks go to `put` (with their index) in list
+// order, the rest close up behind each other.
+template <class Taking, class Put> void FrameList::TakeRowsWhere(Taking taking, Put put)
 {
     size_t kept = 0;
     for (size_t i = 0; i < FRows.size(); ++i) {
         Row& row = FRows[i];
         if (taking(row)) {
-            taken.push_back(TakenRow{int(i), std::move(row.Text), row.TakeFrame()});
+            put(int(i), row);
         } else {
             if (kept != i)
                 FRows[kept] = std::move(row);
@@ -560,7 +570,7 @@ std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
         return taken;
     taken.reserve(taking);
     // From here on nothing allocates.
-    TakeRowsWhere(taken, [](const Row& row) { return row.Selected(); });
+    TakeRowsWhere([](const Row& row) { return row.Selected(); }, Into(taken));
     return taken;
 }
 
@@ -572,20 +582,11 @@ void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::uniqu
     texts.reserve(texts.size() + taking);
     frames.reserve(frames.size() + taking);
     // From here on nothing allocates.
-    size_t kept = 0;
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        Row& row = FRows[i];
-        if (row.Selected()) {
-            texts.push_back(std::move(row.Text));
-            frames.push_back(row.TakeFrame());
-        } else {
-            if (kept != i)
-                FRows[kept] = std::move(row);
-            ++kept;
-        }
-    }
-    FRows.resize(kept);
-    Changed();
+    TakeRowsWhere([](const Row& row) { return row.Selected(); },
+                  [&](int, Row& row) {
+                      texts.push_back(std::move(row.Text));
+                      frames.push_back(row.TakeFrame());
+                  });
 }
 
 void FrameList::InsertRows(int index, std::vector<QString>& texts,
@@ -652,9 +653,11 @@ std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const
     std::vector<const TXBitmap*> wanted(frames.begin(), frames.end());
     std::sort(wanted.begin(), wanted.end());
     taken.reserve(frames.size());
-    TakeRowsWhere(taken, [&wanted](const Row& row) {
-        return row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame());
-    });
+    TakeRowsWhere(
+        [&wanted](const Row& row) {
+            return row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame());
+        },
+        Into(taken));
     return taken;
 }
 

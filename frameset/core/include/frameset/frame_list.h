@@ -149,7 +149,7 @@ private:
     static_assert(alignof(TXBitmap) > 1, "bit 0 of a frame's address holds the selection");
     int SortedPlace(const QString& text) const;
     void Changed() const;
-    template <class Taking> void TakeRowsWhere(std::vector<TakenRow>& taken, Taking taking);
+    template <class Taking, class Put> void TakeRowsWhere(Taking taking, Put put);
 
     mutable TChangeNotifier FNotifier;
     std::vector<Row> FRows;
