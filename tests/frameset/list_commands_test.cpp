@@ -713,3 +713,89 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 }
             }
 }
+
+// On a set whose selection is more stretches than the list view's selection
+// model takes at once, the view still shows and edits the document's
+// selection after every command and its undo: a Ctrl+click toggles that one
+// row of the whole selection.
+TEST_F(ListCommandsTest, ManyStretchesStayTheDocumentsSelectionAcrossCommandsAndUndo)
+{
+    Env.ConfirmOnDelete = false;
+    Window->show();
+    Window->resize(400, 300);
+    QApplication::processEvents();
+    TFrameListView* view = Window->IDLB_Bitmaps;
+    const int rows = 3 * TFrameListView::MirroredStretches + 41;
+    Answers.push_back({QString::number(rows / 3)});
+    Answers.push_back({QString::number(rows / 3)});
+    const struct {
+        const char* Name;
+        std::function<void()> Command;
+    } cases[] = {
+        {"back one", [&] { Window->IDTB_BackOneClick(); }},
+        {"forward one", [&] { Window->IDTB_ForwardOneClick(); }},
+        {"back x", [&] { Window->IDTB_BackXClick(); }},
+        {"forward x", [&] { Window->IDTB_ForwardXClick(); }},
+        {"reverse", [&] { Window->IDTB_ReverseClick(); }},
+        {"sort", [&] { Window->IDTB_SortClick(); }},
+        {"clear selection", [&] { Window->IDTB_ClearSelectionClick(); }},
+        {"delete", [&] { Window->IDTB_DeleteClick(); }},
+        {"drag",
+         [&] {
+             Window->IDLB_BitmapsMouseDown(Qt::RightButton, 0);
+             Window->IDLB_BitmapsMouseMove(Qt::RightButton, rows / 2 + 1);
+             // The placeholder stands in the list now.
+             EXPECT_EQ(view->model()->rowCount(), rows + 1);
+             Window->IDLB_BitmapsMouseUp(Qt::RightButton, rows / 2 + 1);
+         }},
+    };
+    auto agree = [&] {
+        std::vector<int> wrong;
+        for (int i = 0; i < List().Count(); ++i)
+            if (view->selectionModel()->isRowSelected(i) != List().Selected(i))
+                wrong.push_back(i);
+        return wrong;
+    };
+    auto selection = [&] {
+        std::vector<bool> on;
+        for (int i = 0; i < List().Count(); ++i)
+            on.push_back(List().Selected(i));
+        return on;
+    };
+    // A real Ctrl+click on row 4 flips it alone, then a second one puts it back.
+    auto ctrlClickFlipsOneRow = [&] {
+        if (List().Count() < 5)
+            return;
+        std::vector<bool> expected = selection();
+        expected[4] = !expected[4];
+        const QPoint at = view->visualRect(view->model()->index(4, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        EXPECT_EQ(selection(), expected);
+        EXPECT_EQ(agree(), std::vector<int>{});
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList picture;
+        for (int i = 0; i < rows; ++i)
+            picture << QString("n%1%2").arg((i * 7919) % rows, 4, 10, QChar('0')).arg(i % 2 == 0 ? "*" : "");
+        SetRows(picture.join(' '));
+        Child().UndoStack()->clear();
+        const std::vector<bool> before = selection();
+        c.Command();
+        int stretches = 0;
+        for (int i = 0; i < List().Count(); ++i)
+            stretches += List().Selected(i) && (i == 0 || !List().Selected(i - 1));
+        EXPECT_EQ(view->Mirrored(), stretches <= TFrameListView::MirroredStretches);
+        view->Mirror();
+        EXPECT_EQ(agree(), std::vector<int>{});
+        ctrlClickFlipsOneRow();
+        if (Child().UndoStack()->canUndo()) {
+            Child().UndoStack()->undo();
+            EXPECT_EQ(selection(), before);
+            view->Mirror();
+            EXPECT_EQ(agree(), std::vector<int>{});
+            ctrlClickFlipsOneRow();
+        }
+    }
+}

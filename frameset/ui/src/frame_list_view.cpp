@@ -48,6 +48,38 @@ public:
     }
 };
 
+// Fills its view's mirror before anything changes the selection, so that
+// every change, the user's or a program's, starts from the list's
+// selection and reaches the list as just that change.
+class TMirrorSelectionModel : public QItemSelectionModel {
+public:
+    TMirrorSelectionModel(QAbstractItemModel* model, TFrameListView* view) : QItemSelectionModel(model, view), FView(view) {}
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (command != NoUpdate && !FView->Mirrored())
+            RunGuarded([this] { FView->Mirror(); });
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    TFrameListView* FView;
+};
+
+// The stretches of selected rows, counting no further than `limit` + 1.
+int CountStretches(const FrameList& list, int limit)
+{
+    int stretches = 0;
+    bool inside = false;
+    for (int i = 0, n = list.Count(); i < n && stretches <= limit; ++i) {
+        const bool selected = list.Selected(i);
+        stretches += selected && !inside;
+        inside = selected;
+    }
+    return stretches;
+}
+
 }  // namespace
 
 int TFrameListView::ItemAtY(int count, int y, int topIndex)
@@ -78,6 +110,15 @@ int TFrameListModel::rowCount(const QModelIndex& parent) const
     return FList->Count();
 }
 
+// As QAbstractListModel's, without asking the virtual row and column
+// counts: laying the rows out asks for every row's index.
+QModelIndex TFrameListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!FList || parent.isValid() || column != 0 || row < 0 || row >= FList->Count())
+        return {};
+    return createIndex(row, 0);
+}
+
 QVariant TFrameListModel::data(const QModelIndex& index, int role) const
 {
     if (!FList || !index.isValid() || index.row() >= FList->Count())
@@ -100,10 +141,18 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
     setDragEnabled(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setModel(FModel);
+    QItemSelectionModel* own = selectionModel();
+    setSelectionModel(new TMirrorSelectionModel(FModel, this));
+    delete own;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, Guard(this, &TFrameListView::SelectionChanged));
+    QAccessible::installActivationObserver(this);
 }
 
-TFrameListView::~TFrameListView() { SetList(nullptr); }
+TFrameListView::~TFrameListView()
+{
+    QAccessible::removeActivationObserver(this);
+    SetList(nullptr);
+}
 
 void TFrameListView::SetList(const FrameList* list)
 {
@@ -127,30 +176,88 @@ void TFrameListView::Refresh()
     FSyncing = true;
     const int scroll = verticalScrollBar()->value();
     const int current = currentIndex().row();
+    // The reset empties the selection model.
+    FMirrorPending = false;
     FModel->Reset();
     // Lay the rows out now, so the scroll range is right before the old
     // position goes back.
     executeDelayedItemsLayout();
     if (FList) {
-        QItemSelection selection;
         const int n = FList->Count();
-        for (int i = 0; i < n;) {
-            if (!FList->Selected(i)) {
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j + 1 < n && FList->Selected(j + 1))
-                ++j;
-            selection.select(FModel->index(i), FModel->index(j));
-            i = j + 1;
+        if (QAccessible::isActive() || CountStretches(*FList, MirroredStretches) <= MirroredStretches) {
+            SelectFromList();
+        } else {
+            // The first stretch alone: the model still has a selection, as
+            // the list has, so that clearing it reaches the list too.
+            int first = 0;
+            while (first < n && !FList->Selected(first))
+                ++first;
+            int last = first;
+            while (last + 1 < n && FList->Selected(last + 1))
+                ++last;
+            selectionModel()->select(QItemSelection(FModel->index(first), FModel->index(last)),
+                                     QItemSelectionModel::Select);
+            FMirrorPending = true;
         }
-        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         if (current >= 0 && current < n)
             selectionModel()->setCurrentIndex(FModel->index(current), QItemSelectionModel::NoUpdate);
     }
     verticalScrollBar()->setValue(scroll);
     FSyncing = wasSyncing;
+}
+
+void TFrameListView::Mirror()
+{
+    if (!FMirrorPending)
+        return;
+    FMirrorPending = false;
+    if (!FList)
+        return;
+    const bool wasSyncing = FSyncing;
+    FSyncing = true;
+    const auto synced = qScopeGuard([&] { FSyncing = wasSyncing; });
+    try {
+        SelectFromList();
+    } catch (...) {
+        selectionModel()->clearSelection();
+        FMirrorPending = true;
+        throw;
+    }
+}
+
+// Called with FSyncing set: the list's own selection goes into the model
+// and back to no one.
+void TFrameListView::SelectFromList()
+{
+    QItemSelection selection;
+    const int n = FList->Count();
+    for (int i = 0; i < n;) {
+        if (!FList->Selected(i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j + 1 < n && FList->Selected(j + 1))
+            ++j;
+        selection.select(FModel->index(i), FModel->index(j));
+        i = j + 1;
+    }
+    // Clearing first: comparing an old selection with the new one, range
+    // by range, takes the model time that grows with their product.
+    selectionModel()->clearSelection();
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+void TFrameListView::MirrorForQt()
+{
+    if (FMirrorPending)
+        RunGuarded([this] { Mirror(); });
+}
+
+void TFrameListView::accessibilityActiveChanged(bool active)
+{
+    if (active)
+        MirrorForQt();
 }
 
 // A refresh sets the whole selection at once: one repaint of the rows
@@ -175,6 +282,7 @@ void TFrameListView::paintEvent(QPaintEvent* event)
 {
     if (!FList || !itemDelegate() || viewMode() != ListMode || flow() != TopToBottom || isWrapping() ||
         alternatingRowColors() || isSelectionRectVisible() || state() == DraggingState) {
+        MirrorForQt();
         QListView::paintEvent(event);
         return;
     }
@@ -260,6 +368,7 @@ void TFrameListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    MirrorForQt();
     QListView::keyPressEvent(event);
 }
 
@@ -294,6 +403,7 @@ void TFrameListView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    MirrorForQt();
     QListView::mousePressEvent(event);
     emit MouseDown(event->button(), RowAt(pos));
 }
@@ -313,6 +423,7 @@ void TFrameListView::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    MirrorForQt();
     QListView::mouseReleaseEvent(event);
     emit MouseUp(event->button(), RowAt(pos));
 }
@@ -326,6 +437,9 @@ void TFrameListView::mouseMoveEvent(QMouseEvent* event)
             emit MouseMove(event->buttons(), RowAt(pos));
         return;
     }
+    // Hovering reads no selection; a held button may select.
+    if (event->buttons() != Qt::NoButton)
+        MirrorForQt();
     QListView::mouseMoveEvent(event);
     emit MouseMove(event->buttons(), RowAt(pos));
 }
@@ -337,6 +451,7 @@ void TFrameListView::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
+    MirrorForQt();
     QListView::mouseDoubleClickEvent(event);
 }
 

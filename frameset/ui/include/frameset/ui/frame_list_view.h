@@ -3,6 +3,7 @@
 #include "frameset/frame_list.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QListView>
 
 // Rows of a FrameList for Qt's item views. Holds no state of its own: the
@@ -17,6 +18,7 @@ public:
     void Reset();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
@@ -25,9 +27,17 @@ private:
 
 // The frame list control of a frame-set window: a multi-selection list,
 // rows 15 pixels high. The selection lives in the FrameList; the view
-// mirrors it after every change and reports the user's changes
+// mirrors it in its selection model and reports the user's changes
 // (SelectionEdited), which its window writes into the document.
-class TFrameListView : public QListView {
+//
+// A selection of many separate stretches costs the selection model far
+// more to hold than a command on the list (a pair of persistent indexes
+// per stretch, made at each change and dropped at each reset), while the
+// view itself paints from the list. So past MirroredStretches stretches
+// the model is filled only when something reads it: before the user's
+// mouse and keys reach Qt's handling, before a paint Qt does itself, and
+// while accessibility is on; Mirror() fills it for any other reader.
+class TFrameListView : public QListView, public QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 15;
@@ -44,6 +54,13 @@ public:
 
     // Re-reads rows and selection, keeping the scroll position.
     void Refresh();
+    // Selections of up to this many stretches go into the selection
+    // model at once.
+    static constexpr int MirroredStretches = 256;
+    // Makes the selection model hold the list's selection now.
+    void Mirror();
+    // Whether the selection model holds the list's selection.
+    bool Mirrored() const { return !FMirrorPending; }
 
     // Row under a point of the viewport; -1 outside it or past the last row.
     int RowAt(QPoint pos) const;
@@ -81,9 +98,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void accessibilityActiveChanged(bool active) override;
 
 private:
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void SelectFromList();
+    // Mirror() where Qt calls in: a failure shows its box and stops here.
+    void MirrorForQt();
     void LoseMouse();
 
     const FrameList* FList = nullptr;
@@ -93,4 +114,7 @@ private:
     QPersistentModelIndex FHover;
     bool FSyncing = false;
     bool FRightHeld = false;
+    // The list's selection is not yet in the selection model (which then
+    // holds none).
+    bool FMirrorPending = false;
 };
