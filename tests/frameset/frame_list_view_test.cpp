@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAccessible>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -172,6 +174,23 @@ TEST(FrameListViewTest, SelectionModelHoldsTheListsSelectionOnceRead)
             EXPECT_EQ(b.Disagreeing(), std::vector<int>{});
         }
     }
+}
+
+// Assistive tools read the selection model at any time, so while they are
+// on it holds the whole selection.
+TEST(FrameListViewTest, AccessibilityOnMirrorsTheWholeSelection)
+{
+    const int rows = 3 * TFrameListView::MirroredStretches + 41;
+    Bound b(rows, [](int i) { return i % 2 == 0; });
+    ASSERT_FALSE(b.View.Mirrored());
+    QAccessible::setActive(true);
+    const auto off = qScopeGuard([] { QAccessible::setActive(false); });
+    EXPECT_TRUE(b.View.Mirrored());
+    EXPECT_EQ(b.Disagreeing(), std::vector<int>{});
+    // A change of the list while they are on.
+    b.List.SetSelected(1, true);
+    EXPECT_TRUE(b.View.Mirrored());
+    EXPECT_EQ(b.Disagreeing(), std::vector<int>{});
 }
 
 // What the user does in a list whose selection model has not been filled

@@ -145,6 +145,7 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
     setSelectionModel(new TMirrorSelectionModel(FModel, this));
     delete own;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, Guard(this, &TFrameListView::SelectionChanged));
+    FAccessible = QAccessible::isActive();
     QAccessible::installActivationObserver(this);
 }
 
@@ -184,7 +185,7 @@ void TFrameListView::Refresh()
     executeDelayedItemsLayout();
     if (FList) {
         const int n = FList->Count();
-        if (QAccessible::isActive() || CountStretches(*FList, MirroredStretches) <= MirroredStretches) {
+        if (FAccessible || QAccessible::isActive() || CountStretches(*FList, MirroredStretches) <= MirroredStretches) {
             SelectFromList();
         } else {
             // The first stretch alone: the model still has a selection, as
@@ -219,7 +220,7 @@ void TFrameListView::Mirror()
     try {
         SelectFromList();
     } catch (...) {
-        selectionModel()->clearSelection();
+        // Whatever the model got, the next reader starts it over.
         FMirrorPending = true;
         throw;
     }
@@ -256,6 +257,7 @@ void TFrameListView::MirrorForQt()
 
 void TFrameListView::accessibilityActiveChanged(bool active)
 {
+    FAccessible = active;
     if (active)
         MirrorForQt();
 }

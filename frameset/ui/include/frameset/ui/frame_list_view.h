@@ -34,9 +34,11 @@ private:
 // more to hold than a command on the list (a pair of persistent indexes
 // per stretch, made at each change and dropped at each reset), while the
 // view itself paints from the list. So past MirroredStretches stretches
-// the model is filled only when something reads it: before the user's
-// mouse and keys reach Qt's handling, before a paint Qt does itself, and
-// while accessibility is on; Mirror() fills it for any other reader.
+// the model gets the first stretch at once and the rest only when
+// something needs it: before the user's mouse and keys reach Qt's
+// handling, before any change to the model's selection, before a paint
+// Qt does itself, and while accessibility is on. Mirror() fills it for
+// any other reader.
 class TFrameListView : public QListView, public QAccessible::ActivationObserver {
     Q_OBJECT
 public:
@@ -115,6 +117,8 @@ private:
     bool FSyncing = false;
     bool FRightHeld = false;
     // The list's selection is not yet in the selection model (which then
-    // holds none).
+    // holds only its first stretch).
     bool FMirrorPending = false;
+    // Assistive tools are on, as last told.
+    bool FAccessible = false;
 };
