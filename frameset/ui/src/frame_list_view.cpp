@@ -48,25 +48,6 @@ public:
     }
 };
 
-// Fills its view's mirror before anything changes the selection, so that
-// every change, the user's or a program's, starts from the list's
-// selection and reaches the list as just that change.
-class TMirrorSelectionModel : public QItemSelectionModel {
-public:
-    TMirrorSelectionModel(QAbstractItemModel* model, TFrameListView* view) : QItemSelectionModel(model, view), FView(view) {}
-
-    using QItemSelectionModel::select;
-    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
-    {
-        if (command != NoUpdate && !FView->Mirrored())
-            RunGuarded([this] { FView->Mirror(); });
-        QItemSelectionModel::select(selection, command);
-    }
-
-private:
-    TFrameListView* FView;
-};
-
 // The stretches of selected rows, counting no further than `limit` + 1.
 int CountStretches(const FrameList& list, int limit)
 {
@@ -81,6 +62,27 @@ int CountStretches(const FrameList& list, int limit)
 }
 
 }  // namespace
+
+// Fills its view's mirror before anything changes the selection, so that
+// every change, the user's or a program's, starts from the list's
+// selection and reaches the list as just that change.
+class TFrameListView::TMirrorSelectionModel : public QItemSelectionModel {
+public:
+    TMirrorSelectionModel(QAbstractItemModel* model, TFrameListView* view) : QItemSelectionModel(model, view), FView(view) {}
+    // The view is going; its children may still change the selection.
+    void Detach() { FView = nullptr; }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (FView && command != NoUpdate && !FView->Mirrored())
+            RunGuarded([this] { FView->Mirror(); });
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    TFrameListView* FView;
+};
 
 int TFrameListView::ItemAtY(int count, int y, int topIndex)
 {
@@ -142,7 +144,8 @@ TFrameListView::TFrameListView(QWidget* parent) : QListView(parent), FModel(new 
     setContextMenuPolicy(Qt::PreventContextMenu);
     setModel(FModel);
     QItemSelectionModel* own = selectionModel();
-    setSelectionModel(new TMirrorSelectionModel(FModel, this));
+    FSelection = new TMirrorSelectionModel(FModel, this);
+    setSelectionModel(FSelection);
     delete own;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, Guard(this, &TFrameListView::SelectionChanged));
     FAccessible = QAccessible::isActive();
@@ -153,6 +156,7 @@ TFrameListView::~TFrameListView()
 {
     QAccessible::removeActivationObserver(this);
     SetList(nullptr);
+    FSelection->Detach();
 }
 
 void TFrameListView::SetList(const FrameList* list)

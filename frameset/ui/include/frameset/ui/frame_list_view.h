@@ -103,6 +103,8 @@ protected:
     void accessibilityActiveChanged(bool active) override;
 
 private:
+    class TMirrorSelectionModel;
+
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void SelectFromList();
     // Mirror() where Qt calls in: a failure shows its box and stops here.
@@ -111,6 +113,7 @@ private:
 
     const FrameList* FList = nullptr;
     TFrameListModel* FModel;
+    TMirrorSelectionModel* FSelection;
     QMetaObject::Connection FListConnection;
     // The row under the pointer, as Qt's list tracks it for painting.
     QPersistentModelIndex FHover;
