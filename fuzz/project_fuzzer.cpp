@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < child.List().Count(); ++i) {
         const TXBitmap* frame = child.List().Frame(i);
         Check(frame && frame->Width() == child.FrameWidth() && frame->Height() == child.FrameHeight());
-        Check(frame->FOwnerChild == &child);
     }
 
     // Saved again (as SaveToFile prepares it) and read back: the same frames.

@@ -264,7 +264,6 @@ TEST(FrameSet, TakeFramesMovesTheFramesOfAnotherSet)
         EXPECT_EQ(to.FrameWidth(), 0);  // it had a frame: it keeps its size
         // Both sets start with "f00": the one moved in goes after the one there.
         EXPECT_EQ(to.List().Frame(1), moved);
-        EXPECT_EQ(moved->FOwnerChild, &to);
         EXPECT_EQ(to.List().SelCount(), 0);
     }
     TChild to(nullptr, nullptr, "to");

@@ -155,7 +155,6 @@ void ExpectFramesMatch(const TChild& child, const QStringList& names, int w, int
         const TXBitmap* f = child.List().Frame(i);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->FName, names[i]);
-        EXPECT_EQ(f->FOwnerChild, &child);
         ASSERT_EQ(f->Width(), w);
         ASSERT_EQ(f->Height(), h);
         bool same = true;
@@ -787,6 +786,17 @@ TEST_F(OpenedViewTest, EqualsARenderFromNothing)
         // The opened view leaves the crop rectangle as a render does.
         const TRect storedCrop = loaded->CropRect();
         EXPECT_EQ(storedCrop, loaded->CurrentCropRect());
+
+        // Outlines drawn over the opened view go around each tile, as over
+        // a rendered one.
+        Env.AutomaticSort = c.Sorted;
+        auto outlined = NewChild();
+        outlined->LoadFromFile(Path("view.qrn"));
+        Env.AutomaticSort = false;
+        outlined->SetViewMode(2);
+        loaded->SetViewMode(2);
+        EXPECT_EQ(outlined->Image(), loaded->Image());
+        EXPECT_NE(outlined->Image(), opened);
     }
 }
 

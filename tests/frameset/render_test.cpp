@@ -52,7 +52,7 @@ TEST_F(Render, UncroppedLayoutSevenPerRow)
     ASSERT_EQ(child.Image().Height(), 64);
     for (int i = 0; i < 10; ++i)
         ExpectTile(child.Image(), 32 * (i % 7), 32 * (i / 7), i, 0, 0, 32, 32);
-    EXPECT_EQ(child.List().Frame(9)->FTileRect, (TRect{64, 32, 96, 64}));
+    EXPECT_EQ(child.List().Frame(9)->TileRect(child, 9), (TRect{64, 32, 96, 64}));
     EXPECT_TRUE(AllWhite(child.Image(), TRect{96, 32, 224, 64}));
 }
 
@@ -146,13 +146,13 @@ TEST_F(Render, LargerFrameIsPlacedBySizeAndScaledWhenCropped)
     AddMarkedFrames(child, 1, 32, 32);
     child.RenderView();
     EXPECT_EQ(child.Image().Width(), 96);
-    EXPECT_EQ(child.List().Frame(1)->FTileRect, (TRect{40, 0, 80, 40}));
+    EXPECT_EQ(child.List().Frame(1)->TileRect(child, 1), (TRect{40, 0, 80, 40}));
     EXPECT_EQ(child.Image().Pixel(40, 0), Marked(1, 0, 0));
     EXPECT_EQ(child.Image().Pixel(64, 31), Marked(2, 0, 31));  // frame 2 drawn last, on top
 
     Internals(child).FBorder = 4;
     child.SetViewMode(1);
-    const TRect tile = child.List().Frame(1)->FTileRect;
+    const TRect tile = child.List().Frame(1)->TileRect(child, 1);
     EXPECT_EQ(tile, (TRect{24, 0, 48, 24}));
     EXPECT_EQ(child.Image().Pixel(24, 0), Marked(1, 4, 4));  // (4,4)-(36,36) scaled into 24 by 24
 }

@@ -4,19 +4,19 @@
 #include "frameset/formats/image_formats.h"
 #include "frameset/utilities.h"
 
-std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName, TChild* child)
+std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName)
 {
-    return std::move(CreateFramesFromFile(fileName, child).front());
+    return std::move(CreateFramesFromFile(fileName).front());
 }
 
-std::vector<std::unique_ptr<TXBitmap>> TXBitmap::CreateFramesFromFile(const QString& fileName, TChild* child)
+std::vector<std::unique_ptr<TXBitmap>> TXBitmap::CreateFramesFromFile(const QString& fileName)
 {
     TImageSequence images = ReadImageFile(fileName);
     std::vector<std::unique_ptr<TXBitmap>> frames;
     if (images.Frames.size() == 1) {
         QString name = ExtractFileName(fileName);
         name.chop(4);  // "whatever they are": x.jpeg gives "x."
-        frames.push_back(CreateNamed(child, name));
+        frames.push_back(CreateNamed(name));
         static_cast<Bitmap&>(*frames.back()) = std::move(images.Frames.front().Image);
         return frames;
     }
@@ -26,23 +26,21 @@ std::vector<std::unique_ptr<TXBitmap>> TXBitmap::CreateFramesFromFile(const QStr
     for (size_t n = 1000; n < images.Frames.size(); n *= 10)
         ++digits;
     for (size_t i = 0; i < images.Frames.size(); ++i) {
-        frames.push_back(CreateNamed(child, title + "-" + ZeroPadded(int32_t(i), digits)));
+        frames.push_back(CreateNamed(title + "-" + ZeroPadded(int32_t(i), digits)));
         static_cast<Bitmap&>(*frames.back()) = std::move(images.Frames[i].Image);
     }
     return frames;
 }
 
-std::unique_ptr<TXBitmap> TXBitmap::CreateNamed(TChild* child, const QString& name)
+std::unique_ptr<TXBitmap> TXBitmap::CreateNamed(const QString& name)
 {
     auto frame = std::make_unique<TXBitmap>();
-    frame->FOwnerChild = child;
     frame->FName = name;
     return frame;
 }
 
-void TXBitmap::Draw(bool animating, int index)
+TRect TXBitmap::Draw(TChild& w, bool animating, int index) const
 {
-    TChild& w = *FOwnerChild;
     TRect source{0, 0, Width(), Height()};
     if (w.ViewMode() == 1) {
         if (w.UseBorder()) {
@@ -52,20 +50,13 @@ void TXBitmap::Draw(bool animating, int index)
             source = w.GetCropRect();
         }
     }
-    TRect dest;
-    if (animating) {
-        dest = source;
-        FTileRect = source;
-    } else {
-        CalcTileRect(index);
-        dest = FTileRect;
-    }
+    const TRect dest = animating ? source : TileRect(w, index);
     w.FImage.CopyRect(dest, *this, source);
+    return dest;
 }
 
-void TXBitmap::CalcTileRect(int index)
+TRect TXBitmap::TileRect(TChild& w, int index) const
 {
-    TChild& w = *FOwnerChild;
     int64_t tw = Width();
     int64_t th = Height();
     if (w.ViewMode() == 1) {
@@ -76,13 +67,13 @@ void TXBitmap::CalcTileRect(int index)
     const int k = w.TilesPerRow();
     const int64_t p = index % k;
     const int64_t q = index / k;
-    FTileRect = TRect{Saturate(p * tw), Saturate(q * th), Saturate(p * tw + tw), Saturate(q * th + th)};
+    return TRect{Saturate(p * tw), Saturate(q * th), Saturate(p * tw + tw), Saturate(q * th + th)};
 }
 
-void TXBitmap::DrawOutline(const TRect& r)
+void TXBitmap::DrawOutline(TChild& w, const TRect& tile, const TRect& r)
 {
-    const int32_t L = FTileRect.Left;
-    const int32_t T = FTileRect.Top;
-    FOwnerChild->FImage.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
-                                           Saturate(int64_t(L) + r.Right), Saturate(int64_t(T) + r.Bottom)});
+    const int32_t L = tile.Left;
+    const int32_t T = tile.Top;
+    w.FImage.DrawFocusRect(TRect{Saturate(int64_t(L) + r.Left), Saturate(int64_t(T) + r.Top),
+                                 Saturate(int64_t(L) + r.Right), Saturate(int64_t(T) + r.Bottom)});
 }

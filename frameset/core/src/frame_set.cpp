@@ -100,7 +100,7 @@ void TChild::AddBitmapFiles(const QStringList& fileNames)
         try {
             for (const QString& name : fileNames) {
                 // An animated file gives one frame per picture.
-                for (std::unique_ptr<TXBitmap>& frame : TXBitmap::CreateFramesFromFile(name, this))
+                for (std::unique_ptr<TXBitmap>& frame : TXBitmap::CreateFramesFromFile(name))
                     frames.push_back(std::move(frame));
                 FHost->ProgressStep();
             }
@@ -140,8 +140,6 @@ void TChild::TakeFrames(TChild& from)
     from.FList.TakeSelected(names, frames);
     from.FList.EndUpdate();
     from.FFrameCount = 0;
-    for (std::unique_ptr<TXBitmap>& frame : frames)
-        frame->FOwnerChild = this;
     const int32_t added = int32_t(frames.size());
     // As one Add per row: appended, or in sorted mode at the sorted place.
     FList.AddRows(names, frames);
@@ -308,10 +306,10 @@ void TChild::RenderTiledView()
     auto drawFrames = [&](int64_t first, int64_t last) {
         for (int64_t i = first; i < last; ++i) {
             PrefetchPixels(int(std::min<int64_t>(i + PrefetchAhead, last)));
-            if (TXBitmap* frame = FList.Frame(int(i))) {
-                frame->Draw(false, int(i));
+            if (const TXBitmap* frame = FList.Frame(int(i))) {
+                const TRect tile = frame->Draw(*this, false, int(i));
                 if (outlineInTile)
-                    frame->DrawOutline(crop);
+                    TXBitmap::DrawOutline(*this, tile, crop);
             }
         }
     };
@@ -409,8 +407,8 @@ void TChild::DrawCropOutlines(bool refresh, bool useLast)
 {
     const TRect r = useLast ? FCropRect : GetCropRect();
     for (int i = 0; i < FList.Count(); ++i) {
-        if (TXBitmap* frame = FList.Frame(i))
-            frame->DrawOutline(r);
+        if (const TXBitmap* frame = FList.Frame(i))
+            TXBitmap::DrawOutline(*this, frame->TileRect(*this, i), r);
     }
     if (refresh)
         NotifyImage();
@@ -521,7 +519,7 @@ void TChild::AnimationTimerTimer()
         }
     }
     if (TXBitmap* frame = FList.Frame(FAnimIndex))
-        frame->Draw(true, FAnimIndex);
+        frame->Draw(*this, true, FAnimIndex);
     NotifyImage();
     FAnimIndex = (FAnimIndex + 1) % count;
 }

@@ -473,7 +473,7 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     ParallelFor(n, 1024, [&](int64_t first, int64_t last) {
         for (int64_t i = first; i < last; ++i) {
             const QString& name = i < named ? FNames.at(i) : numbered[size_t(i % 1000)];
-            frames[size_t(i)] = TXBitmap::CreateNamed(this, name);
+            frames[size_t(i)] = TXBitmap::CreateNamed(name);
             images[size_t(i)] = frames[size_t(i)].get();
         }
     });
