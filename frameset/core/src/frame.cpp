@@ -2,7 +2,169 @@
 
 #include "frameset/frame_set.h"
 #include "frameset/formats/image_formats.h"
+#include "frameset/memory_meter.h"
+#include "frameset/parallel.h"
 #include "frameset/utilities.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// A block is whole chunks of ChunkBytes, the first aligned to ChunkBytes, so
+// a frame finds the head of its chunk from its own address. Every chunk's
+// head names the block's first chunk, whose head counts the frames and
+// holds that still use the block.
+constexpr uintptr_t ChunkBytes = 64 * 1024;
+
+struct Head {
+    Head(Head* first, size_t live) : First(first), Live(live) {}
+    Head* First;
+    std::atomic<size_t> Live;
+};
+constexpr size_t HeadBytes = (sizeof(Head) + alignof(TXBitmap) - 1) / alignof(TXBitmap) * alignof(TXBitmap);
+constexpr size_t PerChunk = (ChunkBytes - HeadBytes) / sizeof(TXBitmap);
+static_assert(PerChunk > 0);
+
+Head* NewBlock(size_t frames, size_t live)
+{
+    const size_t chunks = (frames + PerChunk - 1) / PerChunk;
+    // The last chunk only as long as its frames need.
+    const size_t bytes = (chunks - 1) * ChunkBytes + HeadBytes + (frames - (chunks - 1) * PerChunk) * sizeof(TXBitmap);
+    MemoryMeter::Request(bytes);
+    char* base = static_cast<char*>(::operator new(bytes, std::align_val_t(ChunkBytes)));
+    Head* first = reinterpret_cast<Head*>(base);
+    for (size_t c = 0; c < chunks; ++c)
+        new (base + c * ChunkBytes) Head(first, c == 0 ? live : 0);
+    return first;
+}
+
+void* Place(Head* first, size_t i)
+{
+    return reinterpret_cast<char*>(first) + (i / PerChunk) * ChunkBytes + HeadBytes + (i % PerChunk) * sizeof(TXBitmap);
+}
+
+Head* BlockOf(const void* place)
+{
+    return reinterpret_cast<const Head*>(reinterpret_cast<uintptr_t>(place) & ~(ChunkBytes - 1))->First;
+}
+
+void ReleaseBlock(Head* first) noexcept
+{
+    if (first->Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        ::operator delete(first, std::align_val_t(ChunkBytes));
+}
+
+// Frames made alone are placed one after the other in the current chunk;
+// a full chunk is left to its frames.
+struct LooseFrames {
+    std::mutex Lock;
+    Head* Chunk = nullptr;  // holds one count of its own
+    size_t Used = 0;
+};
+
+LooseFrames& Loose()
+{
+    static LooseFrames* const loose = new LooseFrames;  // outlives every frame
+    return *loose;
+}
+
+}  // namespace
+
+void* TXBitmap::operator new(std::size_t size)
+{
+    if (size != sizeof(TXBitmap))
+        throw std::bad_alloc();
+    LooseFrames& loose = Loose();
+    const std::lock_guard<std::mutex> lock(loose.Lock);
+    if (!loose.Chunk || loose.Used == PerChunk) {
+        Head* fresh = NewBlock(PerChunk, 1);
+        if (loose.Chunk)
+            ReleaseBlock(loose.Chunk);
+        loose.Chunk = fresh;
+        loose.Used = 0;
+    }
+    loose.Chunk->Live.fetch_add(1, std::memory_order_relaxed);
+    return Place(loose.Chunk, loose.Used++);
+}
+
+void TXBitmap::operator delete(TXBitmap* frame, std::destroying_delete_t)
+{
+    Head* block = BlockOf(frame);
+    frame->~TXBitmap();
+    ReleaseBlock(block);
+}
+
+void TXBitmap::operator delete(void* place) { ReleaseBlock(BlockOf(place)); }
+
+std::vector<std::unique_ptr<TXBitmap>> TXBitmap::CreateBlock(int64_t count,
+                                                             const std::function<const QString&(int64_t)>& name,
+                                                             TBlockHold* hold)
+{
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    if (hold)
+        *hold = TBlockHold();
+    if (count <= 0)
+        return frames;
+    frames.resize(size_t(count));
+    Head* block = NewBlock(size_t(count), size_t(count) + (hold ? 1 : 0));
+    // On all cores: the block's pages are new, and their first touch is
+    // most of the work.
+    try {
+        ParallelFor(count, 4096, [&](int64_t first, int64_t last) {
+            for (int64_t i = first; i < last; ++i) {
+                frames[size_t(i)].reset(::new (Place(block, size_t(i))) TXBitmap());
+                frames[size_t(i)]->FName = name(i);
+            }
+        });
+    } catch (...) {
+        // The frames made go with `frames`; the others and the hold give
+        // their counts back here.
+        for (const std::unique_ptr<TXBitmap>& frame : frames)
+            if (!frame)
+                ReleaseBlock(block);
+        if (hold)
+            ReleaseBlock(block);
+        throw;
+    }
+    if (hold) {
+        hold->FBlock = block;
+        hold->FCount = size_t(count);
+    }
+    return frames;
+}
+
+TXBitmap::TBlockHold::TBlockHold(TBlockHold&& other) noexcept
+    : FBlock(std::exchange(other.FBlock, nullptr)), FCount(std::exchange(other.FCount, 0))
+{
+}
+
+TXBitmap::TBlockHold& TXBitmap::TBlockHold::operator=(TBlockHold&& other) noexcept
+{
+    std::swap(FBlock, other.FBlock);
+    std::swap(FCount, other.FCount);
+    return *this;
+}
+
+TXBitmap::TBlockHold::~TBlockHold()
+{
+    if (FBlock)
+        ReleaseBlock(static_cast<Head*>(FBlock));
+}
+
+const TXBitmap* TXBitmap::TBlockHold::Frame(size_t i) const
+{
+    return static_cast<const TXBitmap*>(Place(static_cast<Head*>(FBlock), i));
+}
+
+std::vector<const TXBitmap*> TXBitmap::TBlockHold::Frames() const
+{
+    std::vector<const TXBitmap*> frames(FCount);
+    for (size_t i = 0; i < FCount; ++i)
+        frames[i] = Frame(i);
+    return frames;
+}
 
 std::unique_ptr<TXBitmap> TXBitmap::CreateFromFile(const QString& fileName)
 {

@@ -341,14 +341,14 @@ void TImportCommand::PutRestBack(Bitmap& picture) const
     }
 }
 
-void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow,
+void PasteCells(Bitmap& picture, const TXBitmap::TBlockHold& frames, int64_t x0, int64_t y0, int32_t perRow,
                 size_t first)
 {
     const int64_t k = std::max(perRow, 1);
-    const int64_t begin = int64_t(std::min(first, frames.size()));
-    ParallelFor(int64_t(frames.size()) - begin, 256, [&](int64_t from, int64_t to) {
+    const int64_t begin = int64_t(std::min(first, frames.Count()));
+    ParallelFor(int64_t(frames.Count()) - begin, 256, [&](int64_t from, int64_t to) {
         for (int64_t i = begin + from; i < begin + to; ++i) {
-            const Bitmap& frame = *frames[size_t(i)];
+            const Bitmap& frame = *frames.Frame(size_t(i));
             const int64_t x = x0 + (i % k) * frame.Width();
             const int64_t y = y0 + (i / k) * frame.Height();
             // Clipped to the picture; a cell whose edges saturate lies outside it.
@@ -385,12 +385,13 @@ void TImportCommand::Revert()
 {
     TChild& c = FChild;
     // The picture as it was before OK, built before anything changes.
+    const std::vector<const TXBitmap*> cut = FCutOrder.Frames();
     Bitmap picture;
     picture.SetSizeUninitialized(FWidth, FHeight);
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
-    FRows = c.RemoveFrameRows(&FCutOrder);
+    FRows = c.RemoveFrameRows(&cut);
     StoreCounts(FOld);
     c.FImportPending = true;
     c.FImage = std::move(picture);

@@ -153,12 +153,12 @@ private:
     TCut FCut, FOld{};
     int FWidth = 0, FHeight = 0;  // the picture's
     std::unique_ptr<uint32_t[]> FRest;
-    std::vector<const TXBitmap*> FCutOrder;  // frame i was cell i
+    TXBitmap::TBlockHold FCutOrder;  // frame i was cell i
     std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };
 
 // Writes frames [first, end) back into the cells they were cut from: frame
 // i into cell i of a grid of the frames' size, perRow a row, from (x0, y0);
 // what lies outside the picture is left out.
-void PasteCells(Bitmap& picture, const std::vector<const TXBitmap*>& frames, int64_t x0, int64_t y0, int32_t perRow,
+void PasteCells(Bitmap& picture, const TXBitmap::TBlockHold& frames, int64_t x0, int64_t y0, int32_t perRow,
                 size_t first = 0);

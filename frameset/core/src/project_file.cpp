@@ -443,7 +443,7 @@ QString NumberedName(const QString& title, int32_t i)
 
 }  // namespace
 
-std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
+TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
 {
     const int32_t n = FFrameCount;
     if (n <= 0)
@@ -458,9 +458,6 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
 
     // All frames are cut before any is added, so a failure leaves the
     // list as it was.
-    std::vector<std::unique_ptr<TXBitmap>> frames;
-    frames.resize(size_t(n));
-    std::vector<Bitmap*> images(frames.size());
     const qsizetype named = FImportPending ? 0 : std::min<qsizetype>(FNames.size(), n);
     // An imported frame, or one the file has no name for, is named after
     // the set and the last three digits of its number: a thousand names at
@@ -468,24 +465,19 @@ std::vector<const TXBitmap*> TChild::SliceImage(int x0, int y0)
     std::vector<QString> numbered(size_t(std::min(n, 1000)));
     for (size_t i = 0; i < numbered.size(); ++i)
         numbered[i] = NumberedName(FTitle, int32_t(i));
-    // Frames on all cores too: tens of thousands of small allocations take
-    // longer than cutting the pixels.
-    ParallelFor(n, 1024, [&](int64_t first, int64_t last) {
-        for (int64_t i = first; i < last; ++i) {
-            const QString& name = i < named ? FNames.at(i) : numbered[size_t(i % 1000)];
-            frames[size_t(i)] = TXBitmap::CreateNamed(name);
-            images[size_t(i)] = frames[size_t(i)].get();
-        }
-    });
+    TXBitmap::TBlockHold order;
+    std::vector<std::unique_ptr<TXBitmap>> frames = TXBitmap::CreateBlock(
+        n, [&](int64_t i) -> const QString& { return i < named ? FNames.at(i) : numbered[size_t(i % 1000)]; },
+        &order);
+    std::vector<Bitmap*> images(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        images[i] = frames[i].get();
     // Nothing that can fail is left for after the picture gives up pixels
     // but the list's own add.
-    std::vector<const TXBitmap*> order(frames.size());
     std::vector<QString> names;
     names.reserve(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        order[i] = frames[i].get();
+    for (size_t i = 0; i < frames.size(); ++i)
         names.push_back(frames[i]->FName);
-    }
     const int32_t perRow = FNoInRow;
     const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
 

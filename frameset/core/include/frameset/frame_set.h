@@ -152,9 +152,9 @@ public:
     void SaveToFile(const QString& path);
     void LoadFromFile(const QString& path);
     // Cuts FFrameCount frames from the view's picture into the list and
-    // returns them in the order they were cut. When it fails, the list is
-    // as it was and the picture's pixels inside the cells too.
-    std::vector<const TXBitmap*> SliceImage(int x0, int y0);
+    // names them in the order they were cut. When it fails, the list is as
+    // it was and the picture's pixels inside the cells too.
+    TXBitmap::TBlockHold SliceImage(int x0, int y0);
 
     // --- animation
     void SetAnimating(bool on);
