@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // ---------------------------------------------------------------- the document's side
 
 void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
@@ -341,6 +345,19 @@ void TImportCommand::PutRestBack(Bitmap& picture) const
     }
 }
 
+namespace {
+
+// What the picture's load and its cut needed for a while is free now:
+// its pages go back to the system instead of staying with the heap.
+void GiveBackFreeHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void PasteCells(Bitmap& picture, const TXBitmap::TBlockHold& frames, int64_t x0, int64_t y0, int32_t perRow,
                 size_t first)
 {
@@ -367,6 +384,7 @@ bool TImportCommand::Apply()
         StoreCounts(FCut);
         // A failed cut leaves the cells' pixels in place, not always the rest.
         FCutOrder = c.SliceImage(FCut.X, FCut.Y);
+        GiveBackFreeHeap();
     } catch (...) {
         StoreCounts(FOld);
         if (FRest)
