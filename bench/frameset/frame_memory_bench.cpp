@@ -103,14 +103,13 @@ int main(int argc, char** argv)
         {
             auto child = std::make_unique<TChild>(nullptr, &env, "NONAME1");
             child->LoadFromFile(project);
-            std::vector<QString> names;
             std::vector<std::unique_ptr<TXBitmap>> frames;
             for (int i = 0; i < child->List().Count(); ++i)
                 child->SelectRow(i, true);
-            Internals(*child).FList.TakeSelected(names, frames);
+            Internals(*child).FList.TakeSelected(frames);
             for (size_t i = 0; i < frames.size(); ++i)
-                names[i] = frames[i]->FName = QString("frame%1").arg(i, 5, 10, QChar('0'));
-            Internals(*child).FList.AddRows(names, frames);
+                frames[i]->FName = QString("frame%1").arg(i, 5, 10, QChar('0'));
+            Internals(*child).FList.AddRows(frames);
             child->SaveToFile(unique);
         }
         printOpened("core, opened, no two names alike:", unique);

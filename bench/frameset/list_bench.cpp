@@ -32,7 +32,6 @@ std::unique_ptr<TXBitmap> Frame(const QString& name)
 // Names in random order, some equal (as an import names its frames); about
 // half the rows selected.
 struct Batch {
-    std::vector<QString> Texts;
     std::vector<std::unique_ptr<TXBitmap>> Frames;
     std::vector<FrameList::TakenRow> Taken;
     // For the floors: plain words of a row's size, and numbers.
@@ -60,9 +59,7 @@ Batch NewRows(int n, uint32_t seed, const char* prefix)
     std::mt19937 random(seed);
     Batch b;
     for (int i = 0; i < n; ++i) {
-        const QString name = QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0'));
-        b.Texts.push_back(name);
-        b.Frames.push_back(Frame(name));
+        b.Frames.push_back(Frame(QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0'))));
     }
     return b;
 }
@@ -70,7 +67,7 @@ Batch NewRows(int n, uint32_t seed, const char* prefix)
 void Fill(FrameList& list, int n, uint32_t seed)
 {
     Batch b = NewRows(n, seed, "f");
-    list.AddRows(b.Texts, b.Frames);
+    list.AddRows(b.Frames);
     std::mt19937 random(seed + 1);
     for (int i = 0; i < n; ++i)
         list.SetSelected(i, random() % 2 == 0);
@@ -103,40 +100,35 @@ const std::vector<Command>& Commands()
          [](FrameList& l, Batch& b, int n) {
              // What a drop does: take the selected rows out, put them back
              // before a row in the middle, selected.
-             std::vector<QString> texts;
              std::vector<std::unique_ptr<TXBitmap>> frames;
-             l.TakeSelected(texts, frames);
-             l.InsertRows(n / 4, texts, frames, true);
+             l.TakeSelected(frames);
+             l.InsertRows(n / 4, frames, true);
              benchmark::DoNotOptimize(b);
          }},
         {"clear_selection", [](FrameList& l, Batch&, int n) { Fill(l, n, 8); },
          [](FrameList& l, Batch&, int) { l.ClearSelection(); }},
         {"sort", [](FrameList& l, Batch&, int n) { Fill(l, n, 9); }, [](FrameList& l, Batch&, int) { l.SortOnName(); }},
         {"add", [](FrameList& l, Batch& b, int n) { Fill(l, n / 2, 10), b = NewRows(n, 11, "a"); },
-         [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+         [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"add_sorted", [](FrameList& l, Batch& b, int n) {
              l.SetSorted(true);
              Fill(l, n / 2, 12);
              b = NewRows(n, 13, "a");
          },
-         [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+         [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"import", [](FrameList& l, Batch& b, int n) {
              // An import's names: the title and the frame number's last 3 digits.
-             for (int i = 0; i < n; ++i) {
-                 b.Texts.push_back(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0')));
-                 b.Frames.push_back(Frame(b.Texts.back()));
-             }
+             for (int i = 0; i < n; ++i)
+                 b.Frames.push_back(Frame(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0'))));
              benchmark::DoNotOptimize(l);
          },
-         [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+         [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"import_sorted", [](FrameList& l, Batch& b, int n) {
              l.SetSorted(true);
-             for (int i = 0; i < n; ++i) {
-                 b.Texts.push_back(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0')));
-                 b.Frames.push_back(Frame(b.Texts.back()));
-             }
+             for (int i = 0; i < n; ++i)
+                 b.Frames.push_back(Frame(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0'))));
          },
-         [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+         [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         // Sorted mode after the rows were reordered (here reversed): each
         // row goes where a binary search over the disordered rows ends.
         {"add_sorted_reordered", [](FrameList& l, Batch& b, int n) {
@@ -145,7 +137,7 @@ const std::vector<Command>& Commands()
              l.Reverse();
              b = NewRows(n, 15, "a");
          },
-         [](FrameList& l, Batch& b, int) { l.AddRows(b.Texts, b.Frames); }},
+         [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         // Floors: the same bytes moved without any list, measured in the
         // same run; a command is at its floor when its ratio is theirs.
         // The rows of an add appended into new memory, as add does.

@@ -68,22 +68,20 @@ struct Bench {
     void AddFrames(int n, uint32_t seed)
     {
         CutFrames(n, seed, "f");
-        Internals(Child()).FList.AddRows(PendingTexts, PendingFrames);
+        Internals(Child()).FList.AddRows(PendingFrames);
     }
     // Frames as an import cuts them, waiting to go into the list.
     void CutFrames(int n, uint32_t seed, const char* prefix)
     {
         std::mt19937 random(seed);
-        PendingTexts.clear();
         PendingFrames.clear();
         for (int i = 0; i < n; ++i) {
-            PendingTexts.push_back(QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0')));
-            auto frame = TXBitmap::CreateNamed(&Child(), PendingTexts.back());
+            const QString name = QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0'));
+            auto frame = TXBitmap::CreateNamed(&Child(), name);
             frame->SetSize(Side, Side, 0xFF000000u | random());
             PendingFrames.push_back(std::move(frame));
         }
     }
-    std::vector<QString> PendingTexts;
     std::vector<std::unique_ptr<TXBitmap>> PendingFrames;
 
     // Layout and paint: what the user waits for after a command.
@@ -150,7 +148,7 @@ int main(int argc, char** argv)
     // buttons, the redraw and the list view follow.
     const auto import = [&] {
         TChild& c = b.Child();
-        Internals(c).FList.AddRows(b.PendingTexts, b.PendingFrames);
+        Internals(c).FList.AddRows(b.PendingFrames);
         Internals(c).FFrameCount = c.List().Count();
         c.UpdateButtons();
         c.RenderView();

@@ -49,8 +49,7 @@ struct Fixture {
                     seed = seed * 1103515245u + 12345u;
                     frame->SetPixel(x, y, 0xFF000000u | (seed >> 8));
                 }
-            const QString name = frame->FName;
-            Internals(child).FList.Add(name, std::move(frame));
+            Internals(child).FList.Add(std::move(frame));
         }
         Internals(child).FFrameCount = Frames;
         child.RenderView();

@@ -44,8 +44,7 @@ struct Fixture {
                     seed = seed * 1103515245u + 12345u;
                     frame->SetPixel(x, y, 0xFF000000u | (seed >> 8));
                 }
-            const QString name = frame->FName;
-            Internals(*Child).FList.Add(name, std::move(frame));
+            Internals(*Child).FList.Add(std::move(frame));
         }
         Internals(*Child).FFrameCount = Frames;
         Internals(*Child).FNoInRow = 100;

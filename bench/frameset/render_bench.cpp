@@ -29,8 +29,7 @@ struct Fixture {
         for (int i = 0; i < Frames; ++i) {
             auto frame = TXBitmap::CreateNamed(&child, QString::number(i));
             frame->SetSize(Side, Side, 0xFF000000u | uint32_t(i));
-            const QString name = frame->FName;
-            Internals(child).FList.Add(name, std::move(frame));
+            Internals(child).FList.Add(std::move(frame));
         }
         Internals(child).FList.EndUpdate();
         Internals(child).FFrameCount = Frames;

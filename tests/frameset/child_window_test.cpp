@@ -718,7 +718,7 @@ TEST_F(ListCommandTest, SortOnNameIgnoresCaseAndLeavesTheListUnsorted)
     List().Clear();
     Internals(Window->Child()).FFrameCount = 0;
     for (const char* name : {"b2", "A1", "a0"}) {
-        List().Add(name, TXBitmap::CreateNamed(&Window->Child(), name));
+        List().Add(TXBitmap::CreateNamed(&Window->Child(), name));
         ++Internals(Window->Child()).FFrameCount;
     }
     List().SetSelected(0, true);
@@ -728,7 +728,7 @@ TEST_F(ListCommandTest, SortOnNameIgnoresCaseAndLeavesTheListUnsorted)
     EXPECT_EQ(List().SelCount(), 0);
     EXPECT_FALSE(List().Sorted());
     EXPECT_FALSE(Window->IDTB_Delete->isEnabled());
-    List().Add("0", TXBitmap::CreateNamed(&Window->Child(), "0"));
+    List().Add(TXBitmap::CreateNamed(&Window->Child(), "0"));
     EXPECT_EQ(Rows().last(), "0");
 
     // A list kept sorted by "Automatic sort" loses its selection and its
@@ -901,7 +901,7 @@ TEST_F(ListCommandTest, ListViewMirrorsTheFrameListAndKeepsItsScroll)
     Window->show();
     Window->resize(300, 120);
     for (int i = 0; i < 40; ++i) {
-        List().Add(QString("z%1").arg(i, 2, 10, QChar('0')), TXBitmap::CreateNamed(&Window->Child(), "z"));
+        List().Add(TXBitmap::CreateNamed(&Window->Child(), QString("z%1").arg(i, 2, 10, QChar('0'))));
         ++Internals(Window->Child()).FFrameCount;
     }
     QApplication::processEvents();

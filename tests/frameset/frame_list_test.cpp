@@ -17,7 +17,7 @@ std::unique_ptr<TXBitmap> Frame(const QString& name) { return TXBitmap::CreateNa
 void AddAll(FrameList& list, const QStringList& names)
 {
     for (const QString& n : names)
-        list.Add(n, Frame(n));
+        list.Add(Frame(n));
 }
 }  // namespace
 
@@ -37,15 +37,17 @@ TEST(FrameList, SwitchingSortedOnResortsAndClearsSelection)
 {
     FrameList list;
     AddAll(list, {"walk2", "Walk1", "run"});
+    const TXBitmap* walk2 = list.Frame(0);
+    const TXBitmap* run = list.Frame(2);
     list.SetSelected(0, true);
     list.SetSorted(true);
     EXPECT_EQ(Texts(list), QStringList({"run", "Walk1", "walk2"}));
     EXPECT_EQ(list.SelCount(), 0);
-    // Each row keeps its own frame.
-    for (int i = 0; i < list.Count(); ++i)
-        EXPECT_EQ(list.Frame(i)->FName, list.Text(i));
+    // The frames themselves moved.
+    EXPECT_EQ(list.Frame(0), run);
+    EXPECT_EQ(list.Frame(2), walk2);
     list.SetSorted(false);
-    list.Add("a", Frame("a"));
+    list.Add(Frame("a"));
     EXPECT_EQ(Texts(list), QStringList({"run", "Walk1", "walk2", "a"}));
 }
 
@@ -61,7 +63,7 @@ TEST(FrameList, MovedRowsArriveUnselectedOthersKeepTheirFlag)
     EXPECT_TRUE(list.Selected(2));
     EXPECT_FALSE(list.Selected(3));
 
-    list.Insert(1, "new", Frame("new"));
+    list.Insert(1, Frame("new"));
     EXPECT_EQ(list.Text(1), "new");
     EXPECT_FALSE(list.Selected(1));
     EXPECT_EQ(list.SelCount(), 3);
@@ -72,13 +74,30 @@ TEST(FrameList, TakeHandsOverTheFrameDeleteFreesIt)
     FrameList list;
     AddAll(list, {"a", "b"});
     TXBitmap* b = list.Frame(1);
-    QString text;
-    std::unique_ptr<TXBitmap> taken = list.Take(1, &text);
+    std::unique_ptr<TXBitmap> taken = list.Take(1);
     EXPECT_EQ(taken.get(), b);
-    EXPECT_EQ(text, "b");
     EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Text(0), "a");
     list.Delete(0);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A drag's placeholder holds no frame: it shows an empty name, which sorts
+// first.
+TEST(FrameList, RowWithoutFrameShowsAnEmptyName)
+{
+    FrameList list;
+    AddAll(list, {"b", "a"});
+    list.Insert(1, nullptr);
+    EXPECT_EQ(list.Frame(1), nullptr);
+    EXPECT_EQ(list.Text(1), QString());
+    list.SortOnName();
+    EXPECT_EQ(Texts(list), QStringList({"", "a", "b"}));
+    EXPECT_EQ(list.Frame(0), nullptr);
+    list.SetSorted(true);
+    list.Add(Frame(""));
+    EXPECT_EQ(list.Frame(1)->FName, "");
+    EXPECT_EQ(list.Frame(0), nullptr);
 }
 
 TEST(FrameList, BatchedChangesNotifyOnce)
@@ -86,7 +105,7 @@ TEST(FrameList, BatchedChangesNotifyOnce)
     FrameList list;
     int calls = 0;
     QObject::connect(&list.Notifier(), &TChangeNotifier::Changed, [&] { ++calls; });
-    list.Add("a", Frame("a"));
+    list.Add(Frame("a"));
     EXPECT_EQ(calls, 1);
     list.BeginUpdate();
     AddAll(list, {"b", "c", "d"});

@@ -51,7 +51,7 @@ TEST(FrameListViewTest, RowsLookAsQtDrawsThem)
         SCOPED_TRACE(c.Name);
         FrameList list;
         for (int i = 0; i < c.Rows; ++i)
-            list.Add(QString("frame %1").arg(i), TXBitmap::CreateNamed(nullptr, QString::number(i)));
+            list.Add(TXBitmap::CreateNamed(nullptr, QString("frame %1").arg(i)));
         for (int i = c.First; c.Step > 0 && i < c.Rows; i += c.Step)
             list.SetSelected(i, true);
         QWidget window;

@@ -162,7 +162,7 @@ TEST_P(AnimationExport, WritesOneLapReadBackFrameByFrame)
         const QString name = QString("f%1").arg(i);
         auto x = TXBitmap::CreateNamed(&Child, name);
         static_cast<Bitmap&>(*x) = frame;
-        Internals(Child).FList.Add(name, std::move(x));
+        Internals(Child).FList.Add(std::move(x));
     }
     Internals(Child).FFrameCount = 4;
     Internals(Child).FFrameWidth = 10;

@@ -46,7 +46,7 @@ void Build(FrameList& list, const SetShape& shape, uint32_t seed)
     list.SetSorted(false);
     for (int i = 0; i < shape.Rows; ++i) {
         const QString text = Alphabet[int(random() % uint32_t(Alphabet.size()))];
-        list.Insert(i, text, TXBitmap::CreateNamed(nullptr, QString("#%1").arg(i)));
+        list.Insert(i, TaggedFrame(text, uint32_t(i)));
         list.SetSelected(i, int(random() % 100) < shape.SelectedPercent);
     }
     if (shape.SortedMode) {
@@ -61,14 +61,14 @@ void Build(FrameList& list, const SetShape& shape, uint32_t seed)
     }
 }
 
-// New rows for the adds, named apart from the rows already there.
-void NewRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames, int n, uint32_t seed)
+// Tags of the new rows for the adds, apart from those of the rows already there.
+constexpr uint32_t NewTags = 1000000;
+
+void NewRows(std::vector<std::unique_ptr<TXBitmap>>& frames, int n, uint32_t seed)
 {
     std::mt19937 random(seed);
-    for (int i = 0; i < n; ++i) {
-        texts.push_back(Alphabet[int(random() % uint32_t(Alphabet.size()))]);
-        frames.push_back(TXBitmap::CreateNamed(nullptr, QString("+%1").arg(i)));
-    }
+    for (int i = 0; i < n; ++i)
+        frames.push_back(TaggedFrame(Alphabet[int(random() % uint32_t(Alphabet.size()))], NewTags + uint32_t(i)));
 }
 
 struct Command {
@@ -107,8 +107,8 @@ const std::vector<Command>& Commands()
                      continue;
                  ASSERT_LT(next, taken.size());
                  EXPECT_EQ(taken[next].Index, int(i));
-                 EXPECT_EQ(taken[next].Text, before[i].Text);
-                 EXPECT_EQ(taken[next].Frame->FName, before[i].Frame);
+                 EXPECT_EQ(taken[next].Frame->FName, before[i].Text);
+                 EXPECT_EQ(TagOf(taken[next].Frame.get()), before[i].Frame);
                  ++next;
              }
              EXPECT_EQ(next, taken.size());
@@ -116,44 +116,37 @@ const std::vector<Command>& Commands()
          [](FrameList& l, uint32_t) { single_row::DeleteSelected(l); }},
         {"drag move",
          [](FrameList& l, uint32_t seed) {
-             std::vector<QString> texts;
              std::vector<std::unique_ptr<TXBitmap>> frames;
              // One drop, one update, as the window's drag does it.
              l.BeginUpdate();
-             l.TakeSelected(texts, frames);
-             l.InsertRows(Steps(l, seed), texts, frames, true);
+             l.TakeSelected(frames);
+             l.InsertRows(Steps(l, seed), frames, true);
              l.EndUpdate();
          },
          [](FrameList& l, uint32_t seed) {
-             std::vector<QString> texts;
              std::vector<std::unique_ptr<TXBitmap>> frames;
              for (int i = 0; i < l.Count();)
-                 if (l.Selected(i)) {
-                     QString text;
-                     frames.push_back(l.Take(i, &text));
-                     texts.push_back(text);
-                 } else {
+                 if (l.Selected(i))
+                     frames.push_back(l.Take(i));
+                 else
                      ++i;
-                 }
              const int at = Steps(l, seed);
              for (size_t i = frames.size(); i-- > 0;) {
-                 l.Insert(at, texts[i], std::move(frames[i]));
+                 l.Insert(at, std::move(frames[i]));
                  l.SetSelected(at, true);
              }
          }},
         {"add",
          [](FrameList& l, uint32_t seed) {
-             std::vector<QString> texts;
              std::vector<std::unique_ptr<TXBitmap>> frames;
-             NewRows(texts, frames, int(seed % 40), seed);
-             l.AddRows(texts, frames);
+             NewRows(frames, int(seed % 40), seed);
+             l.AddRows(frames);
          },
          [](FrameList& l, uint32_t seed) {
-             std::vector<QString> texts;
              std::vector<std::unique_ptr<TXBitmap>> frames;
-             NewRows(texts, frames, int(seed % 40), seed);
-             for (size_t i = 0; i < texts.size(); ++i)
-                 l.Add(texts[i], std::move(frames[i]));
+             NewRows(frames, int(seed % 40), seed);
+             for (std::unique_ptr<TXBitmap>& frame : frames)
+                 l.Add(std::move(frame));
          }},
     };
     return commands;
@@ -219,16 +212,12 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
     Build(slow, big, 99);
     fast.Reverse();
     slow.Reverse();
-    std::vector<QString> texts;
-    std::vector<std::unique_ptr<TXBitmap>> frames;
-    NewRows(texts, frames, 2500, 5);
-    std::vector<QString> slowTexts = texts;
-    std::vector<std::unique_ptr<TXBitmap>> slowFrames;
-    for (const auto& frame : frames)
-        slowFrames.push_back(TXBitmap::CreateNamed(nullptr, frame->FName));
-    fast.AddRows(texts, frames);
-    for (size_t i = 0; i < slowTexts.size(); ++i)
-        slow.Add(slowTexts[i], std::move(slowFrames[i]));
+    std::vector<std::unique_ptr<TXBitmap>> frames, slowFrames;
+    NewRows(frames, 2500, 5);
+    NewRows(slowFrames, 2500, 5);
+    fast.AddRows(frames);
+    for (std::unique_ptr<TXBitmap>& frame : slowFrames)
+        slow.Add(std::move(frame));
     EXPECT_EQ(RowsOf(fast), RowsOf(slow));
 }
 

@@ -80,7 +80,7 @@ protected:
             QString name = names[i];
             const bool selected = name.endsWith('*');
             name.remove('*');
-            List().Add(name, MarkedFrame(Child(), i, 8, 8));
+            List().Add(Renamed(MarkedFrame(Child(), i, 8, 8), name));
             List().SetSelected(i, selected);
             ++Internals(Child()).FFrameCount;
         }
@@ -590,7 +590,7 @@ TEST(ListDragCore, EveryTakenRowComesBackSelected)
     TChild child(nullptr, nullptr, "NONAME1");
     const int n = 70000;
     for (int i = 0; i < n; ++i)
-        Internals(child).FList.Add(QString("r%1").arg(i), TXBitmap::CreateNamed(&child, "r"));
+        Internals(child).FList.Add(TXBitmap::CreateNamed(&child, QString("r%1").arg(i)));
     Internals(child).FFrameCount = n;
     for (int i = 1; i < n; ++i)
         child.SelectRow(i, true);
@@ -672,7 +672,10 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 // The same rows with their own frames, for the one-at-a-time run.
                 FrameList slow;
                 for (int i = 0; i < List().Count(); ++i) {
-                    slow.Insert(i, List().Text(i), TXBitmap::CreateNamed(nullptr, List().Frame(i)->FName));
+                    // A copy: the pixels tell which frame it stands for.
+                    auto frame = TXBitmap::CreateNamed(nullptr, List().Text(i));
+                    static_cast<Bitmap&>(*frame) = *List().Frame(i);
+                    slow.Insert(i, std::move(frame));
                     slow.SetSelected(i, List().Selected(i));
                 }
                 c.OneAtATime(slow, steps);
@@ -694,7 +697,7 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 for (int i = 0; i < slow.Count(); ++i) {
                     SCOPED_TRACE(i);
                     EXPECT_EQ(List().Text(i), slow.Text(i));
-                    EXPECT_EQ(List().Frame(i)->FName, slow.Frame(i)->FName);
+                    EXPECT_EQ(List().Frame(i)->Pixel(0, 0), slow.Frame(i)->Pixel(0, 0));
                     EXPECT_EQ(List().Selected(i), slow.Selected(i));
                     EXPECT_EQ(Window->IDLB_Bitmaps->selectionModel()->isRowSelected(i), slow.Selected(i));
                 }

@@ -77,19 +77,17 @@ void Build(FrameList& list, const NameSet& set, uint32_t seed, int rows, bool al
 {
     std::mt19937 random(seed);
     for (int i = 0; i < rows; ++i) {
-        list.Insert(i, set.Make(random, i), TXBitmap::CreateNamed(nullptr, QString("#%1").arg(i)));
+        list.Insert(i, TaggedFrame(set.Make(random, i), uint32_t(i)));
         list.SetSelected(i, allSelected || random() % 2);
     }
 }
 
-void NewRows(const NameSet& set, uint32_t seed, int n, std::vector<QString>& texts,
-             std::vector<std::unique_ptr<TXBitmap>>& frames)
+// Tagged apart from the rows of Build.
+void NewRows(const NameSet& set, uint32_t seed, int n, std::vector<std::unique_ptr<TXBitmap>>& frames)
 {
     std::mt19937 random(seed + 1000);
-    for (int i = 0; i < n; ++i) {
-        texts.push_back(set.Make(random, i));
-        frames.push_back(TXBitmap::CreateNamed(nullptr, QString("+%1").arg(i)));
-    }
+    for (int i = 0; i < n; ++i)
+        frames.push_back(TaggedFrame(set.Make(random, i), 1000000 + uint32_t(i)));
 }
 
 TEST(NameSort, SortOnNameSameAsOneInsertEach)
@@ -119,16 +117,12 @@ TEST(NameSort, SortedAddsSameAsOneInsertEach)
                 slow.SetSorted(true);
                 Build(fast, set, seed, old, false);
                 Build(slow, set, seed, old, false);
-                std::vector<QString> texts;
-                std::vector<std::unique_ptr<TXBitmap>> frames;
-                NewRows(set, seed, set.Rows - old, texts, frames);
-                const std::vector<QString> slowTexts = texts;
-                fast.AddRows(texts, frames);
-                std::vector<QString> sameTexts;
-                std::vector<std::unique_ptr<TXBitmap>> slowFrames;
-                NewRows(set, seed, set.Rows - old, sameTexts, slowFrames);
-                for (size_t i = 0; i < slowTexts.size(); ++i)
-                    slow.Add(slowTexts[i], std::move(slowFrames[i]));
+                std::vector<std::unique_ptr<TXBitmap>> frames, slowFrames;
+                NewRows(set, seed, set.Rows - old, frames);
+                NewRows(set, seed, set.Rows - old, slowFrames);
+                fast.AddRows(frames);
+                for (std::unique_ptr<TXBitmap>& frame : slowFrames)
+                    slow.Add(std::move(frame));
                 ASSERT_EQ(RowsOf(fast), RowsOf(slow));
             }
 }

@@ -48,7 +48,7 @@ void AddFrames(TChild& child, const QStringList& names, int w, int h)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 frame->SetPixel(x, y, PixelOf(id, x, y));
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
         ++Internals(child).FFrameCount;
     }
     child.RenderView();

@@ -359,7 +359,7 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
         {"cropped by a border that leaves nothing of a smaller frame, which moves",
          [](TChild& c) {
              AddMarkedFrames(c, 3, 32, 32);
-             Internals(c).FList.Add("small", MarkedFrame(c, 9, 16, 16));
+             Internals(c).FList.Add(Renamed(MarkedFrame(c, 9, 16, 16), "small"));
              ++Internals(c).FFrameCount;
              Internals(c).FBorder = 10;
              c.SetViewMode(1);
@@ -378,7 +378,7 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
         {"uncropped, a larger frame overlapping its neighbours moves",
          [](TChild& c) {
              AddMarkedFrames(c, 4, 16, 16);
-             Internals(c).FList.Add("large", MarkedFrame(c, 9, 20, 20));
+             Internals(c).FList.Add(Renamed(MarkedFrame(c, 9, 20, 20), "large"));
              ++Internals(c).FFrameCount;
              Internals(c).FNoInRow = 3;
          },
@@ -386,7 +386,7 @@ TEST_F(Render, RebuildKeepingTheSizeLeavesNoStalePixels)
         {"preview, a smaller frame moves",
          [](TChild& c) {
              AddMarkedFrames(c, 3, 16, 16);
-             Internals(c).FList.Add("small", MarkedFrame(c, 9, 8, 8));
+             Internals(c).FList.Add(Renamed(MarkedFrame(c, 9, 8, 8), "small"));
              ++Internals(c).FFrameCount;
              Internals(c).FBorder = 2;
              c.SetViewMode(2);

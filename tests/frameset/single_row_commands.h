@@ -42,16 +42,10 @@ inline void SortOnName(FrameList& l)
     if (!l.Sorted()) {
         FrameList sorted;
         sorted.SetSorted(true);
-        while (l.Count() > 0) {
-            QString text;
-            std::unique_ptr<TXBitmap> frame = l.Take(0, &text);
-            sorted.Add(text, std::move(frame));
-        }
-        while (sorted.Count() > 0) {
-            QString text;
-            std::unique_ptr<TXBitmap> frame = sorted.Take(0, &text);
-            l.Insert(l.Count(), text, std::move(frame));
-        }
+        while (l.Count() > 0)
+            sorted.Add(l.Take(0));
+        while (sorted.Count() > 0)
+            l.Insert(l.Count(), sorted.Take(0));
     }
     l.SetSorted(false);
     ClearSelection(l);
@@ -71,14 +65,11 @@ inline void DeleteSelected(FrameList& l)
 // selected, in their order.
 inline void Drop(FrameList& l, int target)
 {
-    std::vector<QString> texts;
     std::vector<std::unique_ptr<TXBitmap>> frames;
     int at = target;
     for (int i = 0; i < l.Count();)
         if (l.Selected(i)) {
-            QString text;
-            frames.push_back(l.Take(i, &text));
-            texts.push_back(text);
+            frames.push_back(l.Take(i));
             if (i < at)
                 --at;
         } else {
@@ -87,7 +78,7 @@ inline void Drop(FrameList& l, int target)
     if (target < 0)
         at = l.Count();
     for (size_t i = frames.size(); i-- > 0;) {
-        l.Insert(at, texts[i], std::move(frames[i]));
+        l.Insert(at, std::move(frames[i]));
         l.SetSelected(at, true);
     }
 }

@@ -68,12 +68,11 @@ void Fill(TChild& child, const SetCase& c, uint32_t seed)
     for (int i = 0; i < c.Frames; ++i) {
         const Size s = c.Sizes[size_t(i) % c.Sizes.size()];
         auto frame = RandomFrame(child, random, i, s.W, s.H);
-        const QString name = frame->FName;
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
     }
     Internals(child).FFrameCount = c.Frames;
     if (c.Placeholder >= 0)
-        Internals(child).FList.Insert(c.Placeholder, QString(), nullptr);
+        Internals(child).FList.Insert(c.Placeholder, nullptr);
 }
 
 void Apply(TChild& child, const CropCase& c)

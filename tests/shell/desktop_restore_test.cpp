@@ -28,7 +28,7 @@ void AddFrames(TChild& child, int n)
         const QString name = QString("frame%1").arg(child.FrameCount());
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(8, 6, 0xFF3366CCu);
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
         ++Internals(child).FFrameCount;
     }
 }

@@ -43,7 +43,7 @@ void AddFrames(TChild& child, int n, int w = 8, int h = 6)
         const QString name = QString("frame%1").arg(state.FFrameCount);
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu + uint32_t(i));
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
         ++state.FFrameCount;
     }
     child.UpdateButtons();
@@ -545,7 +545,7 @@ TEST_F(EditViewTest, EveryStepUndoneAndRedoneThroughTheEditMenu)
             for (const char* name : {"f", "b", "e", "a", "d", "c"}) {
                 auto frame = TXBitmap::CreateNamed(c, name);
                 frame->SetSize(8, 6, 0xFF3366CCu + uint32_t(state.FFrameCount) * 0x10101u);
-                Internals(*c).FList.Add(name, std::move(frame));
+                Internals(*c).FList.Add(std::move(frame));
                 ++state.FFrameCount;
             }
             c->UpdateButtons();

@@ -44,7 +44,7 @@ void AddFrames(TChild& child, int n, int w = 8, int h = 6)
         const QString name = QString("frame%1").arg(child.FrameCount());
         auto frame = TXBitmap::CreateNamed(&child, name);
         frame->SetSize(w, h, 0xFF3366CCu);
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
         ++Internals(child).FFrameCount;
     }
 }

@@ -24,6 +24,13 @@ inline std::unique_ptr<TXBitmap> MarkedFrame(TChild& child, int index, int w, in
     return frame;
 }
 
+// The frame, named anew.
+inline std::unique_ptr<TXBitmap> Renamed(std::unique_ptr<TXBitmap> frame, const QString& name)
+{
+    frame->FName = name;
+    return frame;
+}
+
 // Puts n marked frames of w by h into the set, as an add would.
 inline void AddMarkedFrames(TChild& child, int n, int w, int h)
 {
@@ -33,8 +40,7 @@ inline void AddMarkedFrames(TChild& child, int n, int w, int h)
     }
     for (int i = 0; i < n; ++i) {
         auto frame = MarkedFrame(child, child.FrameCount(), w, h);
-        const QString name = frame->FName;
-        Internals(child).FList.Add(name, std::move(frame));
+        Internals(child).FList.Add(std::move(frame));
         ++Internals(child).FFrameCount;
     }
 }

@@ -663,8 +663,7 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             auto frame = MakeFrame(w, h, i, Child.get());
-            const QString name = frame->FName;
-            Internals(*Child).FList.Add(name, std::move(frame));
+            Internals(*Child).FList.Add(std::move(frame));
         }
         Internals(*Child).FFrameWidth = w;
         Internals(*Child).FFrameHeight = h;

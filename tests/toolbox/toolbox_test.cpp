@@ -81,8 +81,7 @@ protected:
                 for (int x = 0; x < w; ++x)
                     frame->SetPixel(x, y, 0xFF000000u | uint32_t((i * 40 + x * 7) & 0xFF) << 16 |
                                               uint32_t((y * 11) & 0xFF) << 8 | uint32_t(x ^ y));
-            const QString name = frame->FName;
-            Internals(child).FList.Add(name, std::move(frame));
+            Internals(child).FList.Add(std::move(frame));
         }
         if (child.FrameCount() == 0) {
             Internals(child).FFrameWidth = w;

@@ -10,7 +10,11 @@
 #include <unordered_map>
 #include <utility>
 
+const QString FrameList::NoText;
+
 namespace {
+
+const QString NoName;
 
 // The names side by side in one buffer, with their case folded once, and
 // each name's first characters as one number: sorting a large set then
@@ -20,8 +24,10 @@ namespace {
 // name holding a surrogate pair is compared by Qt.
 class NameKeys {
 public:
-    template <class TextOf>
-    NameKeys(size_t n, TextOf textOf)
+    // The names of the frames frameOf(0) .. frameOf(n - 1); a missing
+    // frame has an empty name.
+    template <class FrameOf>
+    NameKeys(size_t n, FrameOf frameOf)
     {
         if (n >= size_t(UINT32_MAX))
             throw std::length_error("too many rows to sort");
@@ -32,11 +38,15 @@ public:
         FFolded.reserve(n * 8);
         FStart[0] = 0;
         for (size_t i = 0; i < n; ++i) {
-            // Each name's characters lie somewhere of their own: ask for
-            // those a few rows ahead, so the waits for memory overlap.
+            // Each frame lies somewhere of its own, and its name's
+            // characters somewhere else again: ask for the frame far ahead
+            // and, once it has come, for its characters nearer ahead, so
+            // the waits for memory overlap.
+            if (i + FrameAhead < n)
+                PrefetchName(frameOf(i + FrameAhead));
             if (i + Ahead < n)
-                __builtin_prefetch(textOf(i + Ahead).constData());
-            const QString& text = textOf(i);
+                PrefetchCharacters(frameOf(i + Ahead));
+            const QString& text = NameOf(frameOf(i));
             FSource[i] = &text;
             bool plain = true;
             for (QChar c : text) {
@@ -91,7 +101,22 @@ public:
     }
 
 private:
-    static constexpr size_t Ahead = 48;
+    static constexpr size_t Ahead = 16, FrameAhead = 48;
+
+    static const QString& NameOf(const TXBitmap* frame) { return frame ? frame->FName : NoName; }
+    static void PrefetchName(const TXBitmap* frame)
+    {
+        // The string's pointer and size, which may straddle two lines.
+        if (frame) {
+            __builtin_prefetch(reinterpret_cast<const char*>(&frame->FName) + sizeof(void*));
+            __builtin_prefetch(reinterpret_cast<const char*>(&frame->FName + 1) - 1);
+        }
+    }
+    static void PrefetchCharacters(const TXBitmap* frame)
+    {
+        if (frame)
+            __builtin_prefetch(frame->FName.constData());
+    }
 
     struct Item {
         uint64_t Key;
@@ -355,7 +380,7 @@ void FrameList::SetSorted(bool on)
     if (on) {
         if (FRows.size() >= size_t(UINT32_MAX))
             throw std::length_error("too many frames to sort");
-        const NameKeys keys(FRows.size(), [this](size_t i) -> const QString& { return FRows[i].Text; });
+        const NameKeys keys(FRows.size(), [this](size_t i) { return FRows[i].Frame(); });
         const std::vector<uint32_t> order = keys.StableOrder(0, uint32_t(FRows.size()));
         std::vector<Row> sorted(FRows.size());
         // From here on nothing allocates.
@@ -376,22 +401,22 @@ int FrameList::SortedPlace(const QString& text) const
 {
     // After every row that sorts before or equal to text.
     auto it = std::upper_bound(FRows.begin(), FRows.end(), text, [](const QString& t, const Row& r) {
-        return t.compare(r.Text, Qt::CaseInsensitive) < 0;
+        return t.compare(r.Frame() ? r.Frame()->FName : NoText, Qt::CaseInsensitive) < 0;
     });
     return int(it - FRows.begin());
 }
 
-int FrameList::Add(const QString& text, std::unique_ptr<TXBitmap> frame)
+int FrameList::Add(std::unique_ptr<TXBitmap> frame)
 {
-    const int index = FSorted ? SortedPlace(text) : Count();
-    FRows.insert(FRows.begin() + index, Row(QString(text), std::move(frame), false));
+    const int index = FSorted ? SortedPlace(frame ? frame->FName : NoText) : Count();
+    FRows.insert(FRows.begin() + index, Row(std::move(frame), false));
     Changed();
     return index;
 }
 
-void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
+void FrameList::AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames)
 {
-    const size_t m = std::min(texts.size(), frames.size());
+    const size_t m = frames.size();
     if (m == 0)
         return;
     const size_t n0 = FRows.size();
@@ -401,12 +426,12 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
         FRows.reserve(n0 + m);
         // From here on nothing allocates.
         for (size_t i = 0; i < m; ++i)
-            FRows.emplace_back(std::move(texts[i]), std::move(frames[i]), false);
+            FRows.emplace_back(std::move(frames[i]), false);
         Changed();
         return;
     }
     // Row numbers: the old rows first, then the new ones.
-    const NameKeys keys(n0 + m, [&](size_t i) -> const QString& { return i < n0 ? FRows[i].Text : texts[i - n0]; });
+    const NameKeys keys(n0 + m, [&](size_t i) { return i < n0 ? FRows[i].Frame() : frames[i - n0].get(); });
     const auto less = [&](uint32_t a, uint32_t b) { return keys.Less(a, b); };
     std::vector<uint32_t> order(n0);
     std::iota(order.begin(), order.end(), 0u);
@@ -442,22 +467,22 @@ void FrameList::AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + Ahead < order.size()) {
             const uint32_t ahead = order[i + Ahead];
-            __builtin_prefetch(ahead < n0 ? static_cast<const void*>(&FRows[ahead]) : &texts[ahead - n0]);
+            __builtin_prefetch(ahead < n0 ? static_cast<const void*>(&FRows[ahead]) : &frames[ahead - n0]);
         }
         const uint32_t k = order[i];
         if (k < n0)
             rebuilt[i] = std::move(FRows[k]);
         else
-            rebuilt[i] = Row(std::move(texts[k - n0]), std::move(frames[k - n0]), false);
+            rebuilt[i] = Row(std::move(frames[k - n0]), false);
     }
     FRows.swap(rebuilt);
     Changed();
 }
 
-void FrameList::Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame)
+void FrameList::Insert(int index, std::unique_ptr<TXBitmap> frame)
 {
     index = std::clamp(index, 0, Count());
-    FRows.insert(FRows.begin() + index, Row(QString(text), std::move(frame), false));
+    FRows.insert(FRows.begin() + index, Row(std::move(frame), false));
     Changed();
 }
 
@@ -467,12 +492,9 @@ void FrameList::Delete(int index)
     Changed();
 }
 
-std::unique_ptr<TXBitmap> FrameList::Take(int index, QString* text)
+std::unique_ptr<TXBitmap> FrameList::Take(int index)
 {
-    Row& row = FRows.at(size_t(index));
-    std::unique_ptr<TXBitmap> frame = row.TakeFrame();
-    if (text)
-        *text = row.Text;
+    std::unique_ptr<TXBitmap> frame = FRows.at(size_t(index)).TakeFrame();
     FRows.erase(FRows.begin() + index);
     Changed();
     return frame;
@@ -538,7 +560,7 @@ namespace {
 // Hands each taken row to `taken`, with the index it had.
 auto Into(std::vector<FrameList::TakenRow>& taken)
 {
-    return [&taken](int index, auto& row) { taken.push_back({index, std::move(row.Text), row.TakeFrame()}); };
+    return [&taken](int index, auto& row) { taken.push_back({index, row.TakeFrame()}); };
 }
 
 }  // namespace
@@ -574,25 +596,20 @@ std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
     return taken;
 }
 
-void FrameList::TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames)
+void FrameList::TakeSelected(std::vector<std::unique_ptr<TXBitmap>>& frames)
 {
     const size_t taking = size_t(SelCount());
     if (taking == 0)
         return;
-    texts.reserve(texts.size() + taking);
     frames.reserve(frames.size() + taking);
     // From here on nothing allocates.
     TakeRowsWhere([](const Row& row) { return row.Selected(); },
-                  [&](int, Row& row) {
-                      texts.push_back(std::move(row.Text));
-                      frames.push_back(row.TakeFrame());
-                  });
+                  [&](int, Row& row) { frames.push_back(row.TakeFrame()); });
 }
 
-void FrameList::InsertRows(int index, std::vector<QString>& texts,
-                           std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected)
+void FrameList::InsertRows(int index, std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected)
 {
-    const size_t n = std::min(texts.size(), frames.size());
+    const size_t n = frames.size();
     if (n == 0)
         return;
     index = std::clamp(index, 0, Count());
@@ -600,7 +617,7 @@ void FrameList::InsertRows(int index, std::vector<QString>& texts,
     FRows.resize(FRows.size() + n);
     std::rotate(FRows.begin() + index, FRows.end() - ptrdiff_t(n), FRows.end());
     for (size_t i = 0; i < n; ++i)
-        FRows[size_t(index) + i] = Row(std::move(texts[i]), std::move(frames[i]), selected);
+        FRows[size_t(index) + i] = Row(std::move(frames[i]), selected);
     Changed();
 }
 
@@ -669,7 +686,7 @@ void FrameList::PutBack(std::vector<TakenRow>& rows, bool selected)
     size_t from = 0, next = 0;
     for (size_t i = 0; i < merged.size(); ++i) {
         if (next < rows.size() && (size_t(rows[next].Index) <= i || from == FRows.size())) {
-            merged[i] = Row(std::move(rows[next].Text), std::move(rows[next].Frame), selected);
+            merged[i] = Row(std::move(rows[next].Frame), selected);
             ++next;
         } else {
             merged[i] = std::move(FRows[from++]);

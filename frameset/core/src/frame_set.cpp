@@ -25,7 +25,6 @@ void CheckAnimationSize(int64_t width, int64_t height, int64_t frames)
 
 void TSelected::Clear()
 {
-    Names.clear();
     Frames.clear();
     Count = 0;
 }
@@ -132,17 +131,16 @@ void TChild::TakeFrames(TChild& from)
         FFrameWidth = from.FFrameWidth;
         FFrameHeight = from.FFrameHeight;
     }
-    std::vector<QString> names;
     std::vector<std::unique_ptr<TXBitmap>> frames;
     from.FList.BeginUpdate();
     for (int i = 0; i < from.FList.Count(); ++i)
         from.FList.SetSelected(i, true);
-    from.FList.TakeSelected(names, frames);
+    from.FList.TakeSelected(frames);
     from.FList.EndUpdate();
     from.FFrameCount = 0;
     const int32_t added = int32_t(frames.size());
     // As one Add per row: appended, or in sorted mode at the sorted place.
-    FList.AddRows(names, frames);
+    FList.AddRows(frames);
     FFrameCount += added;
 }
 
@@ -554,7 +552,7 @@ void TChild::TakeSelected(int32_t target)
         if (FList.Selected(i))
             --FDropIndex;
     FSelected->Clear();
-    FList.TakeSelected(FSelected->Names, FSelected->Frames);
+    FList.TakeSelected(FSelected->Frames);
     FSelected->Count = uint16_t(FSelected->Frames.size());
 }
 
@@ -563,7 +561,7 @@ void TChild::TakeSelected(int32_t target)
 void TChild::PutBackSelected()
 {
     // Count is 16-bit; the lists know how many there are.
-    FList.InsertRows(FDropIndex, FSelected->Names, FSelected->Frames, true);
+    FList.InsertRows(FDropIndex, FSelected->Frames, true);
     FSelected->Clear();
 }
 
@@ -626,7 +624,7 @@ void TChild::DragMove(int32_t row)
     // Above the hovered row, which moved up one when the old placeholder
     // stood above it.
     const int at = old >= 0 && old < row ? row - 1 : row;
-    FList.Insert(at, QString(), nullptr);
+    FList.Insert(at, nullptr);
     FPlaceholder = at;
 }
 

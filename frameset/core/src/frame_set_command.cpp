@@ -211,12 +211,8 @@ TAddFramesCommand::TAddFramesCommand(TChild& child, std::vector<std::unique_ptr<
 
 void TAddFramesCommand::Insert()
 {
-    std::vector<QString> texts;
-    texts.reserve(FHeld.size());
-    for (const std::unique_ptr<TXBitmap>& frame : FHeld)
-        texts.push_back(frame->FName);
     const int32_t added = int32_t(FHeld.size());
-    FChild.FList.AddRows(texts, FHeld);
+    FChild.FList.AddRows(FHeld);
     FHeld.clear();
     if (FWasEmpty && FChild.FList.Count() > 0) {
         FChild.FFrameWidth = FChild.FList.Frame(0)->Width();
@@ -421,14 +417,12 @@ void TImportCommand::Revert()
 void TImportCommand::Reapply()
 {
     TChild& c = FChild;
-    std::vector<QString> texts;
     std::vector<std::unique_ptr<TXBitmap>> frames;
-    for (FrameList::TakenRow& row : FRows) {
-        texts.push_back(std::move(row.Text));
+    frames.reserve(FRows.size());
+    for (FrameList::TakenRow& row : FRows)
         frames.push_back(std::move(row.Frame));
-    }
     FRows.clear();
-    c.FList.AddRows(texts, frames);
+    c.FList.AddRows(frames);
     StoreCounts(FCut);
     c.FImportPending = false;
     c.RenderView();

@@ -474,10 +474,6 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
         images[i] = frames[i].get();
     // Nothing that can fail is left for after the picture gives up pixels
     // but the list's own add.
-    std::vector<QString> names;
-    names.reserve(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i)
-        names.push_back(frames[i]->FName);
     const int32_t perRow = FNoInRow;
     const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
 
@@ -526,7 +522,7 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
                         regroup(r, copies.get() + lane * bandPixels, true);
             });
             try {
-                FList.AddRows(names, frames);
+                FList.AddRows(frames);
             } catch (...) {
                 // The cells go back where they were; the picture keeps the memory.
                 for (int64_t r = 0; r < tileRows; ++r)
@@ -566,7 +562,7 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
     const int64_t minPerPart = std::max<int64_t>(1, 16384 / std::max<int64_t>(framePixels, 1));
     if (!FImportPending) {
         ParallelFor(n, minPerPart, cut);
-        FList.AddRows(names, frames);
+        FList.AddRows(frames);
         return order;
     }
     // The import's picture is drawn over once the frames exist: the rows
@@ -590,7 +586,7 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
             const int64_t bottom = std::clamp<int64_t>(int64_t(y0) + lastRow * fh, 0, FImage.Height());
             FImage.DiscardRows(int(std::max(top, kept)), int(lastRow == tileRows ? FImage.Height() : bottom));
         }
-        FList.AddRows(names, frames);
+        FList.AddRows(frames);
     } catch (...) {
         // The cells of the picture are as they were before the cut.
         PasteCells(FImage, order, x0, y0, perRow, size_t(cutFrom));

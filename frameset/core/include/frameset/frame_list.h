@@ -7,22 +7,29 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
-// The one place that holds a frame set's frames: rows of (name, frame,
-// selected) in frame order. Moves are a delete plus an insert, so a moved
-// row comes back unselected while rows that stay keep their flag.
+// The one place that holds a frame set's frames: rows of (frame, selected)
+// in frame order; a row shows its frame's name. Moves are a delete plus an
+// insert, so a moved row comes back unselected while rows that stay keep
+// their flag. A row may hold no frame (a drag's placeholder): it shows an
+// empty name.
 class FrameList {
 public:
     // A row taken out of the list, with the index it had before.
     struct TakenRow {
         int Index = 0;
-        QString Text;
         std::unique_ptr<TXBitmap> Frame;
     };
 
     int Count() const { return int(FRows.size()); }
-    const QString& Text(int i) const { return FRows.at(size_t(i)).Text; }
+    // The row's frame's name.
+    const QString& Text(int i) const
+    {
+        const TXBitmap* frame = Frame(i);
+        return frame ? frame->FName : NoText;
+    }
     TXBitmap* Frame(int i) const { return FRows.at(size_t(i)).Frame(); }
     bool Selected(int i) const { return FRows.at(size_t(i)).Selected(); }
     void SetSelected(int i, bool on);
@@ -36,19 +43,19 @@ public:
     void SetSorted(bool on);
 
     // Appends, or in sorted mode inserts at the sorted place. Returns the row.
-    int Add(const QString& text, std::unique_ptr<TXBitmap> frame);
+    int Add(std::unique_ptr<TXBitmap> frame);
     // Adds rows in their order, exactly as one Add per row would, moving
-    // the texts and frames out of the vectors. Appends in one pass; in
-    // sorted mode a list in order takes them by one stable merge (n log n),
-    // a list reordered since by the same binary searches on row numbers
-    // kept in blocks. Nothing is added on failure.
-    void AddRows(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // the frames out of the vector. Appends in one pass; in sorted mode a
+    // list in order takes them by one stable merge (n log n), a list
+    // reordered since by the same binary searches on row numbers kept in
+    // blocks. Nothing is added on failure.
+    void AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts unselected at index (0..Count), ignoring the sorted mode.
-    void Insert(int index, const QString& text, std::unique_ptr<TXBitmap> frame);
+    void Insert(int index, std::unique_ptr<TXBitmap> frame);
     // Deletes the row and frees its frame.
     void Delete(int index);
-    // Removes the row and hands its frame (and text) to the caller.
-    std::unique_ptr<TXBitmap> Take(int index, QString* text = nullptr);
+    // Removes the row and hands its frame to the caller.
+    std::unique_ptr<TXBitmap> Take(int index);
     // Moves a row; it arrives unselected.
     void Move(int from, int to);
     // Moves the first k rows, in their order, to the end (RotateBack) or
@@ -68,18 +75,17 @@ public:
     // Removes the selected rows in one pass and hands them over in list
     // order, each with its index before the removal.
     std::vector<TakenRow> RemoveSelected();
-    // Removes the selected rows and appends their texts and frames, in list
-    // order, to the two vectors (one pass). Nothing is removed on failure.
-    void TakeSelected(std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames);
+    // Removes the selected rows and appends their frames, in list order,
+    // to the vector (one pass). Nothing is removed on failure.
+    void TakeSelected(std::vector<std::unique_ptr<TXBitmap>>& frames);
     // Inserts rows at index (clamped), in their order, all with the given
-    // selected flag, moving the texts and frames out of the vectors (one
-    // pass). Nothing is moved on failure.
-    void InsertRows(int index, std::vector<QString>& texts, std::vector<std::unique_ptr<TXBitmap>>& frames,
-                    bool selected);
+    // selected flag, moving the frames out of the vector (one pass).
+    // Nothing is moved on failure.
+    void InsertRows(int index, std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected);
     void Clear();
 
     // The rows' order, selection and sorted mode, by frame: what an undo
-    // puts back after a reorder. Texts travel with their frames.
+    // puts back after a reorder.
     struct TArrangement {
         std::vector<const TXBitmap*> Frames;
         std::vector<bool> Selected;
@@ -96,7 +102,7 @@ public:
     std::vector<TakenRow> RemoveFrames(const std::vector<const TXBitmap*>& frames);
     // The inverse of a removal: puts rows back at the indexes they carry
     // (ascending, as RemoveSelected and RemoveFrames hand them over), with
-    // the given selected flag, moving their texts and frames out (one pass).
+    // the given selected flag, moving their frames out (one pass).
     void PutBack(std::vector<TakenRow>& rows, bool selected);
 
     // Signals after every change of rows, order or selection; between
@@ -106,24 +112,22 @@ public:
     void EndUpdate();
 
 private:
-    // A row: its text, and in one word the frame it owns with the
-    // selection in bit 0, so a whole-list command moves 32 bytes a row and
-    // never reads the frames.
+    // A row is one word: the frame it owns, with the selection in bit 0,
+    // so a whole-list command moves 8 bytes a row and never reads the
+    // frames.
     class Row {
     public:
         Row() = default;
-        Row(QString&& text, std::unique_ptr<TXBitmap> frame, bool selected) noexcept
-            : Text(std::move(text)), FBits(reinterpret_cast<uintptr_t>(frame.release()) | (selected ? SelectedBit : 0))
+        Row(std::unique_ptr<TXBitmap> frame, bool selected) noexcept
+            : FBits(reinterpret_cast<uintptr_t>(frame.release()) | (selected ? SelectedBit : 0))
         {
         }
-        Row(Row&& other) noexcept : Text(std::move(other.Text)), FBits(other.FBits) { other.FBits = 0; }
+        Row(Row&& other) noexcept : FBits(std::exchange(other.FBits, 0)) {}
         Row& operator=(Row&& other) noexcept
         {
             if (this != &other) {
                 delete Frame();
-                Text = std::move(other.Text);
-                FBits = other.FBits;
-                other.FBits = 0;
+                FBits = std::exchange(other.FBits, 0);
             }
             return *this;
         }
@@ -132,7 +136,7 @@ private:
         TXBitmap* Frame() const { return reinterpret_cast<TXBitmap*>(FBits & ~SelectedBit); }
         bool Selected() const { return FBits & SelectedBit; }
         void SetSelected(bool on) { FBits = (FBits & ~SelectedBit) | (on ? SelectedBit : 0); }
-        // Hands the frame over; the row keeps its text.
+        // Hands the frame over; the row is left empty.
         std::unique_ptr<TXBitmap> TakeFrame()
         {
             std::unique_ptr<TXBitmap> frame(Frame());
@@ -140,14 +144,14 @@ private:
             return frame;
         }
 
-        QString Text;
-
     private:
         static constexpr uintptr_t SelectedBit = 1;
         uintptr_t FBits = 0;
     };
     static_assert(alignof(TXBitmap) > 1, "bit 0 of a frame's address holds the selection");
+    static_assert(sizeof(Row) == sizeof(void*), "a row is one word");
     int SortedPlace(const QString& text) const;
+    static const QString NoText;
     void Changed() const;
     template <class Taking, class Put> void TakeRowsWhere(Taking taking, Put put);
 

@@ -26,7 +26,6 @@ class TSelected {
 public:
     void Clear();
 
-    std::vector<QString> Names;
     std::vector<std::unique_ptr<TXBitmap>> Frames;
     uint16_t Count = 0;
 };
