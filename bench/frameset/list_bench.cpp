@@ -36,21 +36,21 @@ struct Batch {
     std::vector<FrameList::TakenRow> Taken;
     // For the floors: plain words of a row's size, and numbers.
     struct Word {
-        uint64_t W[4];
+        uint64_t W;
     };
     std::vector<Word> Plain, PlainSource;
     std::vector<uint32_t> Order;
     std::vector<uint64_t> Keys;
 };
-static_assert(sizeof(Batch::Word) == 32, "a floor moves as many bytes as the list moves per row");
+static_assert(sizeof(Batch::Word) == 8, "a floor moves as many bytes as the list moves per row");
 
-// n words with about every other one marked (as the rows' selection).
+// n words with about every other one marked in bit 0 (as the rows' selection).
 std::vector<Batch::Word> PlainWords(size_t n, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::vector<Batch::Word> words(n);
     for (size_t i = 0; i < n; ++i)
-        words[i] = Batch::Word{{random(), random(), i, random() % 2}};
+        words[i] = Batch::Word{(uint64_t(i) << 4) | (random() % 2)};
     return words;
 }
 
@@ -162,7 +162,7 @@ const std::vector<Command>& Commands()
              taken.reserve(b.Plain.size() / 2 + 64);
              size_t kept = 0;
              for (size_t i = 0; i < b.Plain.size(); ++i)
-                 if (b.Plain[i].W[3])
+                 if (b.Plain[i].W & 1)
                      taken.push_back(b.Plain[i]);
                  else
                      b.Plain[kept++] = b.Plain[i];

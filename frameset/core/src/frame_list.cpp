@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
@@ -16,12 +17,12 @@ namespace {
 
 const QString NoName;
 
-// The names side by side in one buffer, with their case folded once, and
+// The names with their case folded once, side by side in one buffer, and
 // each name's first characters as one number: sorting a large set then
-// reads one block of memory instead of one string per row scattered among
-// the frames' pixels, and mostly compares plain numbers. Orders exactly as
-// QString::compare with case ignored, which folds each character alike; a
-// name holding a surrogate pair is compared by Qt.
+// reads each name once, in list order with the memory asked for ahead,
+// and mostly compares plain numbers. Orders exactly as QString::compare
+// with case ignored, which folds each character alike; a name holding a
+// surrogate pair is compared by Qt.
 class NameKeys {
 public:
     // The names of the frames frameOf(0) .. frameOf(n - 1); a missing
@@ -31,10 +32,9 @@ public:
     {
         if (n >= size_t(UINT32_MAX))
             throw std::length_error("too many rows to sort");
-        FSource.resize(n);
-        FKey.resize(n);
-        FPlain.resize(n);
-        FStart.resize(n + 1);
+        // Written before they are read: no clearing first.
+        FKey = std::make_unique_for_overwrite<uint64_t[]>(n);
+        FStart = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
         FFolded.reserve(n * 8);
         FStart[0] = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -46,29 +46,54 @@ public:
                 PrefetchName(frameOf(i + FrameAhead));
             if (i + Ahead < n)
                 PrefetchCharacters(frameOf(i + Ahead));
-            const QString& text = NameOf(frameOf(i));
-            FSource[i] = &text;
-            bool plain = true;
-            for (QChar c : text) {
-                const char16_t u = c.unicode();
-                const char16_t folded = u < 0x80 ? char16_t(u >= 'A' && u <= 'Z' ? u + 32 : u)
-                                                 : char16_t(c.toCaseFolded().unicode());
-                FFolded.push_back(folded);
-                FNarrow = FNarrow && folded < 0x100;
-                plain = plain && !c.isSurrogate();
-            }
-            if (FFolded.size() >= size_t(UINT32_MAX))
+            const QString& name = NameOf(frameOf(i));
+            const size_t at = FFolded.size(), length = size_t(name.size());
+            if (at + length >= size_t(UINT32_MAX))
                 throw std::length_error("names too long to sort");
-            FStart[i + 1] = uint32_t(FFolded.size());
-            FPlain[i] = plain;
+            FFolded.resize(at + length);
+            char16_t* out = FFolded.data() + at;
+            const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
+            char16_t all = 0;
+            bool plain = true;
+            for (size_t k = 0; k < length; ++k) {
+                const char16_t u = in[k];
+                char16_t folded;
+                if (u < 0x80) {
+                    folded = char16_t(u - u'A' < 26u ? u + 32 : u);
+                } else {
+                    folded = char16_t(QChar(u).toCaseFolded().unicode());
+                    plain = plain && !QChar::isSurrogate(u);
+                }
+                out[k] = folded;
+                all |= folded;
+            }
+            // As KeyAt for eight characters of a byte each; made again
+            // below if a name holds a character above 255.
+            uint64_t key = 0;
+            for (size_t k = 0; k < 8; ++k)
+                key = (key << 8) | (k < length ? uint64_t(out[k] & 0xFF) : 0);
+            FKey[i] = key;
+            FStart[i + 1] = uint32_t(at + length);
+            FNarrow = FNarrow && all < 0x100;
+            if (!plain) {
+                if (FPlain.empty())
+                    FPlain.assign(n, true);
+                FPlain[i] = false;
+            }
         }
-        for (size_t i = 0; i < n; ++i)
-            FKey[i] = KeyAt(uint32_t(i), 0);
+        if (!FNarrow)
+            for (size_t i = 0; i < n; ++i)
+                FKey[i] = KeyAt(uint32_t(i), 0);
+        if (!FPlain.empty()) {
+            FSource.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                FSource[i] = &NameOf(frameOf(i));
+        }
     }
 
     bool Less(uint32_t a, uint32_t b) const
     {
-        if (FPlain[a] && FPlain[b]) {
+        if (Plain(a) && Plain(b)) {
             if (FKey[a] != FKey[b])
                 return FKey[a] < FKey[b];
             // Names no longer than a key: equal keys leave only the length.
@@ -87,16 +112,11 @@ public:
     {
         std::vector<uint32_t> order(count);
         std::iota(order.begin(), order.end(), first);
-        if (!std::all_of(FPlain.begin() + first, FPlain.begin() + first + count, [](bool p) { return p; })) {
+        if (!FPlain.empty() && !std::all_of(FPlain.begin() + first, FPlain.begin() + first + count, [](bool p) { return p; })) {
             std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return Less(a, b); });
             return order;
         }
-        std::vector<Item> items(count), scratch(count);
-        for (uint32_t k = 0; k < count; ++k)
-            items[k] = Item{0, first + k, 0};
-        SortRuns(items.data(), scratch.data(), count);
-        for (uint32_t k = 0; k < count; ++k)
-            order[k] = items[k].Row;
+        SortRuns(order.data(), count);
         return order;
     }
 
@@ -124,6 +144,7 @@ private:
         uint8_t Rest;  // characters past those sorted on before, Step() + 1 for more
     };
 
+    bool Plain(uint32_t i) const { return FPlain.empty() || FPlain[i]; }
     std::u16string_view View(uint32_t i) const
     {
         return std::u16string_view(FFolded.data() + FStart[i], FStart[i + 1] - FStart[i]);
@@ -152,32 +173,118 @@ private:
     // another when their length is, and come before the longer ones; those
     // are sorted on the next Step() characters, and so on (a list of runs
     // rather than calls: names may be very long).
-    void SortRuns(Item* items, Item* scratch, size_t count) const
+    void SortRuns(uint32_t* rows, size_t count) const
     {
         struct Run {
             size_t First, Size;
             uint32_t Depth;
         };
         const uint32_t step = Step();
+        std::vector<Item> items, scratch;
         std::vector<Run> runs{{0, count, 0}};
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();
-            Item* it = items + run.First;
-            for (size_t k = 0; k < run.Size; ++k) {
-                it[k].Key = run.Depth == 0 ? FKey[it[k].Row] : KeyAt(it[k].Row, run.Depth);
-                it[k].Rest = uint8_t(std::min<uint32_t>(Length(it[k].Row) - run.Depth, step + 1));
-            }
-            SortOnKeys(it, scratch, run.Size);
-            for (size_t i = 0; i < run.Size;) {
-                size_t j = i + 1;
-                while (j < run.Size && it[j].Key == it[i].Key && it[j].Rest == it[i].Rest)
-                    ++j;
-                if (j - i > 1 && it[i].Rest == step + 1)
-                    runs.push_back({run.First + i, j - i, run.Depth + step});
-                i = j;
-            }
+            uint32_t* r = rows + run.First;
+            const auto keyOf = [&](uint32_t row) { return run.Depth == 0 ? FKey[row] : KeyAt(row, run.Depth); };
+            const auto restOf = [&](uint32_t row) {
+                return uint8_t(std::min<uint32_t>(Length(row) - run.Depth, step + 1));
+            };
+            // Where the rows of equal key and rest begin and end, and
+            // whether names go on past them.
+            const auto split = [&](auto sameAsBefore, auto longer) {
+                for (size_t i = 0; i < run.Size;) {
+                    size_t j = i + 1;
+                    while (j < run.Size && sameAsBefore(j))
+                        ++j;
+                    if (j - i > 1 && longer(i))
+                        runs.push_back({run.First + i, j - i, run.Depth + step});
+                    i = j;
+                }
+            };
+            if (run.Size > 512 && SortPacked(r, run.Size, keyOf, restOf, split))
+                continue;
+            items.resize(run.Size);
+            scratch.resize(run.Size);
+            for (size_t k = 0; k < run.Size; ++k)
+                items[k] = Item{keyOf(r[k]), r[k], restOf(r[k])};
+            SortOnKeys(items.data(), scratch.data(), run.Size);
+            for (size_t k = 0; k < run.Size; ++k)
+                r[k] = items[k].Row;
+            split([&](size_t j) { return items[j].Key == items[j - 1].Key && items[j].Rest == items[j - 1].Rest; },
+                  [&](size_t i) { return items[i].Rest == step + 1; });
         }
+    }
+
+    // The common case of many rows: the bytes of the keys that differ
+    // among them, the rest where it differs, and the row number packed
+    // into one number when they fit, sorted by bytes from the lowest. The
+    // rows of a run ascend (every sort before was stable), so equal keys
+    // keep their order. Moves 8 bytes a row instead of an item's 16.
+    // Returns false when they do not fit.
+    template <class KeyOf, class RestOf, class Split>
+    bool SortPacked(uint32_t* rows, size_t n, KeyOf keyOf, RestOf restOf, Split split) const
+    {
+        uint64_t allOnes = ~uint64_t(0), anyOnes = 0;
+        uint8_t restLow = 255, restHigh = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const uint64_t key = keyOf(rows[k]);
+            allOnes &= key;
+            anyOnes |= key;
+            const uint8_t rest = restOf(rows[k]);
+            restLow = std::min(restLow, rest);
+            restHigh = std::max(restHigh, rest);
+        }
+        std::array<int, 8> bytes{};  // the differing bytes of the key, highest first
+        int byteCount = 0;
+        for (int b = 7; b >= 0; --b)
+            if (((allOnes ^ anyOnes) >> (8 * b)) & 0xFF)
+                bytes[size_t(byteCount++)] = b;
+        const int restBits = restLow == restHigh ? 0 : 4;  // a rest is at most Step() + 1 <= 9
+        int placeBits = 1;
+        while ((uint64_t(rows[n - 1]) >> placeBits) != 0)
+            ++placeBits;
+        const int keyBits = 8 * byteCount + restBits;
+        if (keyBits + placeBits > 64)
+            return false;
+        const auto packedKey = [&](uint32_t row) {
+            const uint64_t key = keyOf(row);
+            uint64_t packed = 0;
+            for (int i = 0; i < byteCount; ++i)
+                packed = (packed << 8) | ((key >> (8 * bytes[size_t(i)])) & 0xFF);
+            if (restBits)
+                packed = (packed << restBits) | restOf(row);
+            return packed;
+        };
+        std::vector<uint64_t> packed(n), scratch(n);
+        for (size_t k = 0; k < n; ++k)
+            packed[k] = keyBits == 0 ? rows[k] : (packedKey(rows[k]) << placeBits) | rows[k];
+        const int digits = (keyBits + 7) / 8;
+        std::array<std::array<uint32_t, 256>, 8> counts{};
+        for (size_t k = 0; k < n; ++k)
+            for (int d = 0; d < digits; ++d)
+                ++counts[size_t(d)][(packed[k] >> (placeBits + 8 * d)) & 0xFF];
+        uint64_t* from = packed.data();
+        uint64_t* to = scratch.data();
+        for (int d = 0; d < digits; ++d) {
+            std::array<uint32_t, 256>& c = counts[size_t(d)];
+            if (std::find(c.begin(), c.end(), uint32_t(n)) != c.end())
+                continue;  // every row has this digit alike
+            uint32_t sum = 0;
+            for (uint32_t& v : c)
+                sum += std::exchange(v, sum);
+            const int shift = placeBits + 8 * d;
+            for (size_t k = 0; k < n; ++k)
+                to[c[(from[k] >> shift) & 0xFF]++] = from[k];
+            std::swap(from, to);
+        }
+        const uint64_t rowBits = (uint64_t(1) << placeBits) - 1;
+        for (size_t k = 0; k < n; ++k)
+            rows[k] = uint32_t(from[k] & rowBits);
+        const uint32_t longer = Step() + 1;
+        split([&](size_t j) { return (from[j] >> placeBits) == (from[j - 1] >> placeBits); },
+              [&](size_t i) { return (restBits ? (from[i] >> placeBits) & 0xF : restLow) == longer; });
+        return true;
     }
 
     static bool Before(const Item& x, const Item& y) { return x.Key < y.Key || (x.Key == y.Key && x.Rest < y.Rest); }
@@ -242,11 +349,13 @@ private:
             std::copy(from, from + n, items);
     }
 
-    std::vector<const QString*> FSource;
+    std::unique_ptr<uint64_t[]> FKey;
+    std::unique_ptr<uint32_t[]> FStart;  // where each row's characters begin; the last is the end
     std::vector<char16_t> FFolded;
-    std::vector<uint32_t> FStart;
-    std::vector<uint64_t> FKey;
+    // Empty when no name holds a surrogate; else which rows hold none, and
+    // where the names are for Qt's comparison.
     std::vector<bool> FPlain;
+    std::vector<const QString*> FSource;
     bool FNarrow = true;
 };
 
