@@ -192,6 +192,23 @@ const std::vector<Command>& Commands()
              }
              benchmark::DoNotOptimize(sum);
          }},
+        // The same with each frame asked for 48 rows ahead and its name's
+        // characters 16 rows ahead, as the sort reads them: what the waits
+        // for memory cost when they overlap.
+        {"floor_read_names_ahead", [](FrameList& l, Batch&, int n) { Fill(l, n, 9); },
+         [](FrameList& l, Batch&, int) {
+             uint32_t sum = 0;
+             const int count = l.Count();
+             for (int i = 0; i < count; ++i) {
+                 if (i + 48 < count)
+                     __builtin_prefetch(reinterpret_cast<const char*>(&l.Frame(i + 48)->FName) + sizeof(void*));
+                 if (i + 16 < count)
+                     __builtin_prefetch(l.Text(i + 16).constData());
+                 const QString& text = l.Text(i);
+                 sum += text.isEmpty() ? 0u : text.front().unicode();
+             }
+             benchmark::DoNotOptimize(sum);
+         }},
         // The rows gathered into a new block in a random order, as the last
         // step of a sort does.
         {"floor_gather", [](FrameList& l, Batch& b, int n) {
