@@ -39,7 +39,8 @@ TEST(FrameList, SwitchingSortedOnResortsAndClearsSelection)
     AddAll(list, {"walk2", "Walk1", "run"});
     const TXBitmap* walk2 = list.Frame(0);
     const TXBitmap* run = list.Frame(2);
-    list.SetSelected(0, true);
+    for (int i = 0; i < list.Count(); ++i)
+        list.SetSelected(i, true);
     list.SetSorted(true);
     EXPECT_EQ(Texts(list), QStringList({"run", "Walk1", "walk2"}));
     EXPECT_EQ(list.SelCount(), 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -35,55 +36,13 @@ public:
         // Written before they are read: no clearing first.
         FKey = std::make_unique_for_overwrite<uint64_t[]>(n);
         FStart = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
-        FFolded.reserve(n * 8);
-        FStart[0] = 0;
-        for (size_t i = 0; i < n; ++i) {
-            // Each frame lies somewhere of its own, and its name's
-            // characters somewhere else again: ask for the frame far ahead
-            // and, once it has come, for its characters nearer ahead, so
-            // the waits for memory overlap.
-            if (i + FrameAhead < n)
-                PrefetchName(frameOf(i + FrameAhead));
-            if (i + Ahead < n)
-                PrefetchCharacters(frameOf(i + Ahead));
-            const QString& name = NameOf(frameOf(i));
-            const size_t at = FFolded.size(), length = size_t(name.size());
-            if (at + length >= size_t(UINT32_MAX))
-                throw std::length_error("names too long to sort");
-            FFolded.resize(at + length);
-            char16_t* out = FFolded.data() + at;
-            const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
-            char16_t all = 0;
-            bool plain = true;
-            for (size_t k = 0; k < length; ++k) {
-                const char16_t u = in[k];
-                char16_t folded;
-                if (u < 0x80) {
-                    folded = char16_t(u - u'A' < 26u ? u + 32 : u);
-                } else {
-                    folded = char16_t(QChar(u).toCaseFolded().unicode());
-                    plain = plain && !QChar::isSurrogate(u);
-                }
-                out[k] = folded;
-                all |= folded;
-            }
-            // As KeyAt for eight characters of a byte each; made again
-            // below if a name holds a character above 255.
-            uint64_t key = 0;
-            for (size_t k = 0; k < 8; ++k)
-                key = (key << 8) | (k < length ? uint64_t(out[k] & 0xFF) : 0);
-            FKey[i] = key;
-            FStart[i + 1] = uint32_t(at + length);
-            FNarrow = FNarrow && all < 0x100;
-            if (!plain) {
-                if (FPlain.empty())
-                    FPlain.assign(n, true);
-                FPlain[i] = false;
-            }
+        FHead = std::make_unique_for_overwrite<uint8_t[]>(n);
+        if (!Fold(n, frameOf, true)) {
+            // A character above 255: keys of four characters of two bytes,
+            // every character kept.
+            FNarrow = false;
+            Fold(n, frameOf, false);
         }
-        if (!FNarrow)
-            for (size_t i = 0; i < n; ++i)
-                FKey[i] = KeyAt(uint32_t(i), 0);
         if (!FPlain.empty()) {
             FSource.resize(n);
             for (size_t i = 0; i < n; ++i)
@@ -92,6 +51,14 @@ public:
     }
 
     bool Less(uint32_t a, uint32_t b) const
+    {
+        // Most pairs differ in their keys.
+        if (FKey[a] != FKey[b] && FPlain.empty())
+            return FKey[a] < FKey[b];
+        return LessOnRest(a, b);
+    }
+
+    bool LessOnRest(uint32_t a, uint32_t b) const
     {
         if (Plain(a) && Plain(b)) {
             if (FKey[a] != FKey[b])
@@ -138,6 +105,66 @@ private:
             __builtin_prefetch(frame->FName.constData());
     }
 
+    // Folds every name and makes its key. Narrow: the first eight
+    // characters are their key's bytes and only those after them are kept;
+    // returns false, having stopped, at a character that folds above 255.
+    template <class FrameOf>
+    bool Fold(size_t n, FrameOf frameOf, bool narrow)
+    {
+        FSkip = narrow ? 8 : 0;
+        FFolded.clear();
+        FFolded.reserve(narrow ? n : n * 8);
+        FPlain.clear();
+        FStart[0] = 0;
+        for (size_t i = 0; i < n; ++i) {
+            // Each frame lies somewhere of its own, and its name's
+            // characters somewhere else again: ask for the frame far ahead
+            // and, once it has come, for its characters nearer ahead, so
+            // the waits for memory overlap.
+            if (i + FrameAhead < n)
+                PrefetchName(frameOf(i + FrameAhead));
+            if (i + Ahead < n)
+                PrefetchCharacters(frameOf(i + Ahead));
+            const QString& name = NameOf(frameOf(i));
+            const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
+            const size_t length = size_t(name.size()), head = std::min<size_t>(length, FSkip);
+            const size_t at = FFolded.size();
+            if (at + length >= size_t(UINT32_MAX))
+                throw std::length_error("names too long to sort");
+            FFolded.resize(at + length - head);
+            char16_t* tail = FFolded.data() + at;
+            char16_t all = 0;
+            bool plain = true;
+            uint64_t key = 0;
+            for (size_t k = 0; k < length; ++k) {
+                const char16_t u = in[k];
+                char16_t folded;
+                if (u < 0x80) {
+                    folded = char16_t(u - u'A' < 26u ? u + 32 : u);
+                } else {
+                    folded = char16_t(QChar(u).toCaseFolded().unicode());
+                    plain = plain && !QChar::isSurrogate(u);
+                }
+                all |= folded;
+                if (k < head)
+                    key |= uint64_t(folded) << (56 - 8 * k);
+                else
+                    tail[k - head] = folded;
+            }
+            if (narrow && all >= 0x100)
+                return false;
+            FHead[i] = uint8_t(head);
+            FStart[i + 1] = uint32_t(at + length - head);
+            FKey[i] = narrow ? key : KeyAt(uint32_t(i), 0);
+            if (!plain) {
+                if (FPlain.empty())
+                    FPlain.assign(n, true);
+                FPlain[i] = false;
+            }
+        }
+        return true;
+    }
+
     struct Item {
         uint64_t Key;
         uint32_t Row;
@@ -145,11 +172,13 @@ private:
     };
 
     bool Plain(uint32_t i) const { return FPlain.empty() || FPlain[i]; }
+    // The characters kept: those after the first FSkip. Equal keys mean
+    // equal first characters, so these decide what is left.
     std::u16string_view View(uint32_t i) const
     {
         return std::u16string_view(FFolded.data() + FStart[i], FStart[i + 1] - FStart[i]);
     }
-    uint32_t Length(uint32_t i) const { return FStart[i + 1] - FStart[i]; }
+    uint32_t Length(uint32_t i) const { return FHead[i] + FStart[i + 1] - FStart[i]; }
 
     // Folded characters depth .. depth + Step() - 1 of row i, the first
     // one highest, those past the end as 0: a smaller number means a
@@ -157,13 +186,16 @@ private:
     // Eight characters of a byte each when no name holds one above 255,
     // else four of two bytes.
     uint32_t Step() const { return FNarrow ? 8 : 4; }
+    // depth is 0 or at least FSkip.
     uint64_t KeyAt(uint32_t i, uint32_t depth) const
     {
+        if (depth == 0 && FSkip > 0)
+            return FKey[i];
         const std::u16string_view v = View(i);
-        const uint32_t step = Step(), bits = 64 / step;
+        const uint32_t step = Step(), bits = 64 / step, from = depth - FSkip;
         uint64_t key = 0;
         for (uint32_t k = 0; k < step; ++k)
-            key = (key << bits) | (depth + k < v.size() ? uint64_t(v[depth + k]) : 0);
+            key = (key << bits) | (from + k < v.size() ? uint64_t(v[from + k]) : 0);
         return key;
     }
 
@@ -350,7 +382,12 @@ private:
     }
 
     std::unique_ptr<uint64_t[]> FKey;
-    std::unique_ptr<uint32_t[]> FStart;  // where each row's characters begin; the last is the end
+    // Each row's first min(length, FSkip) characters are in its key
+    // alone; FHead holds how many, FStart where the rest begin in FFolded
+    // (the last entry is the end).
+    uint32_t FSkip = 8;
+    std::unique_ptr<uint8_t[]> FHead;
+    std::unique_ptr<uint32_t[]> FStart;
     std::vector<char16_t> FFolded;
     // Empty when no name holds a surrogate; else which rows hold none, and
     // where the names are for Qt's comparison.
@@ -374,27 +411,43 @@ public:
         Recount();
     }
     size_t Size() const { return FStarts.back(); }
-    uint32_t At(size_t index) const
-    {
-        const size_t b = BlockOf(index);
-        return FBlocks[b][index - FStarts[b]];
-    }
     // Where std::upper_bound over the rows in this order ends, probing the
-    // same rows in the same sequence.
+    // same rows in the same sequence. Once what is left lies in one block,
+    // the search goes on in that block alone.
     template <class Less>
     size_t UpperBound(uint32_t value, Less less) const
     {
-        size_t first = 0, len = Size();
+        size_t first = 0, len = Size(), b = 0;
+        // The blocks what is left lies in.
+        size_t low = 0, high = FBlocks.size() - 1;
         while (len > 0) {
             const size_t half = len >> 1;
-            if (less(value, At(first + half))) {
+            b = BlockOf(first + half, low, high);
+            if (first >= FStarts[b] && first + len <= FStarts[b + 1])
+                break;
+            if (less(value, FBlocks[b][first + half - FStarts[b]])) {
                 len = half;
+                high = b;
             } else {
                 first += half + 1;
                 len -= half + 1;
+                low = b;
             }
         }
-        return first;
+        if (len == 0)
+            return first;
+        const uint32_t* rows = FBlocks[b].data();
+        size_t local = first - FStarts[b];
+        while (len > 0) {
+            const size_t half = len >> 1;
+            if (less(value, rows[local + half])) {
+                len = half;
+            } else {
+                local += half + 1;
+                len -= half + 1;
+            }
+        }
+        return FStarts[b] + local;
     }
     void Insert(size_t index, uint32_t value)
     {
@@ -407,8 +460,18 @@ public:
             FBlocks.insert(FBlocks.begin() + ptrdiff_t(b) + 1, std::move(upper));
             Recount();
         } else {
-            for (size_t k = b + 1; k < FStarts.size(); ++k)
-                ++FStarts[k];
+            // Four at a time: this runs for every row added.
+            using Four = uint32_t __attribute__((vector_size(16)));
+            uint32_t* starts = FStarts.data();
+            size_t k = b + 1;
+            for (const size_t end = FStarts.size(); k + 4 <= end; k += 4) {
+                Four four;
+                std::memcpy(&four, starts + k, sizeof four);
+                four += 1;
+                std::memcpy(starts + k, &four, sizeof four);
+            }
+            for (const size_t end = FStarts.size(); k < end; ++k)
+                ++starts[k];
         }
     }
     std::vector<uint32_t> Flat() const
@@ -423,21 +486,29 @@ public:
 private:
     static constexpr uint32_t Block = 512;
 
-    // The block holding index: the last one starting at or before it.
-    size_t BlockOf(size_t index) const
+    // The block holding index, one of low .. high: the last one starting
+    // at or before it. Without branches, as which way a search goes cannot
+    // be foreseen.
+    size_t BlockOf(size_t index, size_t low = 0, size_t high = SIZE_MAX) const
     {
-        return size_t(std::upper_bound(FStarts.begin(), FStarts.end() - 1, index) - FStarts.begin()) - 1;
+        const uint32_t* starts = FStarts.data();
+        for (size_t n = std::min(high, FBlocks.size() - 1) - low + 1; n > 1;) {
+            const size_t half = n / 2;
+            low = starts[low + half] <= index ? low + half : low;
+            n -= half;
+        }
+        return low;
     }
     void Recount()
     {
         FStarts.assign(1, 0);
         for (const std::vector<uint32_t>& block : FBlocks)
-            FStarts.push_back(FStarts.back() + block.size());
+            FStarts.push_back(FStarts.back() + uint32_t(block.size()));
     }
 
     std::vector<std::vector<uint32_t>> FBlocks;
     // FStarts[b] is the index of block b's first row; the last entry is the size.
-    std::vector<size_t> FStarts;
+    std::vector<uint32_t> FStarts;
 };
 
 }  // namespace
@@ -490,17 +561,27 @@ void FrameList::SetSorted(bool on)
         if (FRows.size() >= size_t(UINT32_MAX))
             throw std::length_error("too many frames to sort");
         const NameKeys keys(FRows.size(), [this](size_t i) { return FRows[i].Frame(); });
-        const std::vector<uint32_t> order = keys.StableOrder(0, uint32_t(FRows.size()));
-        std::vector<Row> sorted(FRows.size());
-        // From here on nothing allocates.
+        std::vector<uint32_t> order = keys.StableOrder(0, uint32_t(FRows.size()));
+        // Nothing can fail from here on. The rows move in place, cycle by
+        // cycle: row i takes the row from order[i]; a row placed is marked
+        // in its entry.
+        constexpr uint32_t Placed = UINT32_MAX;
         for (size_t i = 0; i < order.size(); ++i) {
-            // The rows are read in name order, all over the list: ask ahead.
-            if (i + Ahead < order.size())
-                __builtin_prefetch(&FRows[order[i + Ahead]]);
-            sorted[i] = std::move(FRows[order[i]]);
-            sorted[i].SetSelected(false);
+            if (order[i] == Placed)
+                continue;
+            Row first = std::move(FRows[i]);
+            first.SetSelected(false);
+            size_t at = i;
+            while (order[at] != i) {
+                const size_t from = order[at];
+                FRows[at] = std::move(FRows[from]);
+                FRows[at].SetSelected(false);
+                order[at] = Placed;
+                at = from;
+            }
+            FRows[at] = std::move(first);
+            order[at] = Placed;
         }
-        FRows.swap(sorted);
     }
     FSorted = on;
     Changed();
@@ -542,36 +623,41 @@ void FrameList::AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames)
     // Row numbers: the old rows first, then the new ones.
     const NameKeys keys(n0 + m, [&](size_t i) { return i < n0 ? FRows[i].Frame() : frames[i - n0].get(); });
     const auto less = [&](uint32_t a, uint32_t b) { return keys.Less(a, b); };
-    std::vector<uint32_t> order(n0);
-    std::iota(order.begin(), order.end(), 0u);
-    std::vector<Row> rebuilt(n0 + m);
-    if (std::is_sorted(order.begin(), order.end(), less)) {
+    bool inOrder = true;
+    for (uint32_t i = 1; i < n0 && inOrder; ++i)
+        inOrder = !less(i, i - 1);
+    if (inOrder) {
         // Add puts a row after every row that sorts before or equal to it,
         // so the list stays in order and equal names keep their arrival
         // order: a stable sort of the new rows merged in after the old.
         const std::vector<uint32_t> added = keys.StableOrder(uint32_t(n0), uint32_t(m));
-        // As std::merge, asking ahead for the keys of the new rows, which
-        // come in name order from all over.
-        std::vector<uint32_t> merged(n0 + m);
+        std::vector<Row> merged(n0 + m);
+        // From here on nothing allocates. As std::merge, asking ahead for
+        // the keys and frames of the new rows, which come in name order
+        // from all over.
         size_t from = 0, next = 0;
-        for (uint32_t& out : merged) {
-            if (next + Ahead < m)
+        for (Row& out : merged) {
+            if (next + Ahead < m) {
                 keys.Prefetch(added[next + Ahead]);
+                __builtin_prefetch(&frames[added[next + Ahead] - n0]);
+            }
             if (next < m && (from == n0 || less(added[next], uint32_t(from))))
-                out = added[next++];
+                out = Row(std::move(frames[added[next++] - n0]), false);
             else
-                out = uint32_t(from++);
+                out = std::move(FRows[from++]);
         }
-        order.swap(merged);
-    } else {
-        // Rows reordered since (reverse, rotate, drag): each Add puts its row
-        // where a binary search over the rows of that moment ends. The same
-        // searches, on row numbers kept in blocks.
-        BlockedOrder blocked{uint32_t(n0)};
-        for (uint32_t j = uint32_t(n0); j < uint32_t(n0 + m); ++j)
-            blocked.Insert(blocked.UpperBound(j, less), j);
-        order = blocked.Flat();
+        FRows.swap(merged);
+        Changed();
+        return;
     }
+    // Rows reordered since (reverse, rotate, drag): each Add puts its row
+    // where a binary search over the rows of that moment ends. The same
+    // searches, on row numbers kept in blocks.
+    BlockedOrder blocked{uint32_t(n0)};
+    for (uint32_t j = uint32_t(n0); j < uint32_t(n0 + m); ++j)
+        blocked.Insert(blocked.UpperBound(j, less), j);
+    const std::vector<uint32_t> order = blocked.Flat();
+    std::vector<Row> rebuilt(n0 + m);
     // From here on nothing allocates.
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + Ahead < order.size()) {
