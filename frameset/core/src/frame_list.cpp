@@ -288,7 +288,9 @@ private:
                 packed = (packed << restBits) | restOf(row);
             return packed;
         };
-        std::vector<uint64_t> packed(n), scratch(n);
+        // Written before they are read: no clearing first.
+        const auto packed = std::make_unique_for_overwrite<uint64_t[]>(n);
+        const auto scratch = std::make_unique_for_overwrite<uint64_t[]>(n);
         for (size_t k = 0; k < n; ++k)
             packed[k] = keyBits == 0 ? rows[k] : (packedKey(rows[k]) << placeBits) | rows[k];
         const int digits = (keyBits + 7) / 8;
@@ -296,8 +298,8 @@ private:
         for (size_t k = 0; k < n; ++k)
             for (int d = 0; d < digits; ++d)
                 ++counts[size_t(d)][(packed[k] >> (placeBits + 8 * d)) & 0xFF];
-        uint64_t* from = packed.data();
-        uint64_t* to = scratch.data();
+        uint64_t* from = packed.get();
+        uint64_t* to = scratch.get();
         for (int d = 0; d < digits; ++d) {
             std::array<uint32_t, 256>& c = counts[size_t(d)];
             if (std::find(c.begin(), c.end(), uint32_t(n)) != c.end())
