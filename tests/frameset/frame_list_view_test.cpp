@@ -96,7 +96,7 @@ struct Bound {
     Bound(int rows, const std::function<bool(int)>& selected)
     {
         for (int i = 0; i < rows; ++i) {
-            List.Add(QString("frame %1").arg(i), TXBitmap::CreateNamed(nullptr, QString::number(i)));
+            List.Add(TXBitmap::CreateNamed(nullptr, QString("frame %1").arg(i)));
             List.SetSelected(i, selected(i));
         }
         QObject::connect(&View, &TFrameListView::SelectionEdited,
