@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -248,7 +249,7 @@ private:
         }
     }
 
-    // The common case of many rows: the bytes of the keys that differ
+    // The common case of many rows: the bits of the keys that differ
     // among them, the rest where it differs, and the row number packed
     // into one number when they fit, sorted by bytes from the lowest. The
     // rows of a run ascend (every sort before was stable), so equal keys
@@ -267,23 +268,37 @@ private:
             restLow = std::min(restLow, rest);
             restHigh = std::max(restHigh, rest);
         }
-        std::array<int, 8> bytes{};  // the differing bytes of the key, highest first
-        int byteCount = 0;
-        for (int b = 7; b >= 0; --b)
-            if (((allOnes ^ anyOnes) >> (8 * b)) & 0xFF)
-                bytes[size_t(byteCount++)] = b;
+        // Of each byte of the key, the bits from its lowest to its highest
+        // that differ among the rows, highest byte first: the bits around
+        // them are alike in every row, so these order the rows as the
+        // whole bytes do (a digit's four bits of its character's eight).
+        struct Field {
+            int Shift, Width;
+        };
+        std::array<Field, 8> fields{};
+        int fieldCount = 0, fieldBits = 0;
+        for (int b = 7; b >= 0; --b) {
+            const uint32_t differ = uint32_t((allOnes ^ anyOnes) >> (8 * b)) & 0xFF;
+            if (differ == 0)
+                continue;
+            const int low = std::countr_zero(differ), width = std::bit_width(differ) - low;
+            fields[size_t(fieldCount++)] = Field{8 * b + low, width};
+            fieldBits += width;
+        }
         const int restBits = restLow == restHigh ? 0 : 4;  // a rest is at most Step() + 1 <= 9
         int placeBits = 1;
         while ((uint64_t(rows[n - 1]) >> placeBits) != 0)
             ++placeBits;
-        const int keyBits = 8 * byteCount + restBits;
+        const int keyBits = fieldBits + restBits;
         if (keyBits + placeBits > 64)
             return false;
         const auto packedKey = [&](uint32_t row) {
             const uint64_t key = keyOf(row);
             uint64_t packed = 0;
-            for (int i = 0; i < byteCount; ++i)
-                packed = (packed << 8) | ((key >> (8 * bytes[size_t(i)])) & 0xFF);
+            for (int i = 0; i < fieldCount; ++i) {
+                const Field f = fields[size_t(i)];
+                packed = (packed << f.Width) | ((key >> f.Shift) & ((uint64_t(1) << f.Width) - 1));
+            }
             if (restBits)
                 packed = (packed << restBits) | restOf(row);
             return packed;
