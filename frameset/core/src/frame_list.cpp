@@ -316,16 +316,9 @@ private:
         uint64_t* from = packed.get();
         uint64_t* to = scratch.get();
         for (int d = 0; d < digits; ++d) {
-            std::array<uint32_t, 256>& c = counts[size_t(d)];
-            if (std::find(c.begin(), c.end(), uint32_t(n)) != c.end())
-                continue;  // every row has this digit alike
-            uint32_t sum = 0;
-            for (uint32_t& v : c)
-                sum += std::exchange(v, sum);
             const int shift = placeBits + 8 * d;
-            for (size_t k = 0; k < n; ++k)
-                to[c[(from[k] >> shift) & 0xFF]++] = from[k];
-            std::swap(from, to);
+            if (CountingPass(counts[size_t(d)], n, from, to, [shift](uint64_t x) { return (x >> shift) & 0xFF; }))
+                std::swap(from, to);
         }
         const uint64_t rowBits = (uint64_t(1) << placeBits) - 1;
         for (size_t k = 0; k < n; ++k)
@@ -333,6 +326,22 @@ private:
         const uint32_t longer = Step() + 1;
         split([&](size_t j) { return (from[j] >> placeBits) == (from[j - 1] >> placeBits); },
               [&](size_t i) { return (restBits ? (from[i] >> placeBits) & 0xF : restLow) == longer; });
+        return true;
+    }
+
+    // One pass of a stable sort on a digit of 0..255, given how many
+    // items hold each: from to to. False, with nothing moved, when every
+    // item holds the same.
+    template <class T, class Digit>
+    static bool CountingPass(std::array<uint32_t, 256>& counts, size_t n, const T* from, T* to, Digit digit)
+    {
+        if (std::find(counts.begin(), counts.end(), uint32_t(n)) != counts.end())
+            return false;
+        uint32_t sum = 0;
+        for (uint32_t& v : counts)
+            sum += std::exchange(v, sum);
+        for (size_t k = 0; k < n; ++k)
+            to[counts[digit(from[k])]++] = from[k];
         return true;
     }
 
@@ -383,17 +392,9 @@ private:
         };
         Item* from = items;
         Item* to = scratch;
-        for (int b : {8, 0, 1, 2, 3, 4, 5, 6, 7}) {
-            std::array<uint32_t, 256>& c = counts[size_t(b)];
-            if (std::find(c.begin(), c.end(), uint32_t(n)) != c.end())
-                continue;  // every item has this byte alike
-            uint32_t sum = 0;
-            for (uint32_t& v : c)
-                sum += std::exchange(v, sum);
-            for (size_t k = 0; k < n; ++k)
-                to[c[digit(from[k], b)]++] = from[k];
-            std::swap(from, to);
-        }
+        for (int b : {8, 0, 1, 2, 3, 4, 5, 6, 7})
+            if (CountingPass(counts[size_t(b)], n, from, to, [&](const Item& it) { return digit(it, b); }))
+                std::swap(from, to);
         if (from != items)
             std::copy(from, from + n, items);
     }
