@@ -122,9 +122,10 @@ TEST(FrameBlock, EachFrameGoesAloneAndTheBlockWithTheLast)
         for (size_t k = 0; k + 1 < order.size(); ++k) {
             frames[order[k]].reset();
             // The others are untouched by it.
-            if (k % 500 == 0)
+            if (k % 500 == 0) {
                 for (size_t j = k + 1; j < order.size(); ++j)
                     ASSERT_TRUE(Intact(*frames[order[j]], order[j]));
+            }
         }
         EXPECT_EQ(gBlocks.load() - before, 1);
         frames[order.back()].reset();
@@ -255,6 +256,49 @@ TEST_F(BlockImport, UndoStepsKeepTheFramesAfterTheListLetGoOfThem)
     EXPECT_EQ(gBlocks.load() - before, 1);
     child.UndoStack()->clear();
     EXPECT_EQ(gBlocks.load(), before);
+}
+
+// A redo of the import whose add fails at any allocation: the step keeps
+// its frames, so the undo that follows builds the picture from them and a
+// later redo brings every frame back.
+TEST_F(BlockImport, ARedoThatFailsKeepsTheFramesForTheNextUndo)
+{
+    const long before = gBlocks.load();
+    TChild child(nullptr, &Env, "NONAME1");
+    TImport import(child);
+    Begin(child, import);
+    const Bitmap picture = child.Image();
+    import.Confirm();
+    const std::vector<const TXBitmap*> cut = child.FrameOrder();
+    ASSERT_EQ(cut.size(), 32u);
+    child.UndoStack()->undo();
+    ASSERT_TRUE(child.ImportPending());
+    bool redone = false;
+    int failed = 0;
+    for (long failing = 0; !redone && failing < 100; ++failing) {
+        SCOPED_TRACE(failing);
+        gFailAfter = failing;
+        child.UndoStack()->redo();
+        gFailAfter = -1;
+        if (!child.TakeCommandError()) {
+            redone = true;
+            break;
+        }
+        ++failed;
+        // The step counts as redone; its undo gives the pending picture.
+        child.UndoStack()->undo();
+        ASSERT_FALSE(child.TakeCommandError());
+        EXPECT_TRUE(child.ImportPending());
+        EXPECT_EQ(child.List().Count(), 0);
+        EXPECT_EQ(child.Image(), picture);
+    }
+    ASSERT_TRUE(redone);
+    EXPECT_GE(failed, 1);
+    EXPECT_EQ(child.FrameOrder(), cut);
+    EXPECT_EQ(child.FrameCount(), 32);
+    EXPECT_EQ(child.List().Frame(31)->Pixel(7, 7), 0xFF000000u | 31u << 8 | 63u);
+    child.UndoStack()->clear();
+    EXPECT_EQ(gBlocks.load() - before, 1);
 }
 
 // Cuts with one allocation after another failing, on the calling thread

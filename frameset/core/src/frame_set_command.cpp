@@ -405,7 +405,10 @@ void TImportCommand::Revert()
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
-    FRows = c.RemoveFrameRows(&cut);
+    // After a redo that failed the frames are still held here, not listed.
+    std::vector<FrameList::TakenRow> taken = c.RemoveFrameRows(&cut);
+    if (FRows.empty())
+        FRows = std::move(taken);
     StoreCounts(FOld);
     c.FImportPending = true;
     c.FImage = std::move(picture);
@@ -421,8 +424,15 @@ void TImportCommand::Reapply()
     frames.reserve(FRows.size());
     for (FrameList::TakenRow& row : FRows)
         frames.push_back(std::move(row.Frame));
+    try {
+        c.FList.AddRows(frames);
+    } catch (...) {
+        // Nothing was added: the frames stay with the step for its undo.
+        for (size_t i = 0; i < frames.size(); ++i)
+            FRows[i].Frame = std::move(frames[i]);
+        throw;
+    }
     FRows.clear();
-    c.FList.AddRows(frames);
     StoreCounts(FCut);
     c.FImportPending = false;
     c.RenderView();
