@@ -568,6 +568,9 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
         {"grid past the right and bottom", 40, 30, "30", "25", "20", "10", "2", "1", nullptr, false, 2},
         {"sorted list of repeating names", 40, 30, "0", "0", "40", "30", "40", "30", nullptr, true, 1200},
         {"as wide as the sheet, lower", 64, 40, "0", "3", "64", "30", "4", "3", nullptr, false, 12},
+        {"large cells as wide as the sheet", 160, 121, "0", "0", "160", "120", "2", "2", nullptr, false, 4},
+        // Enough frames for the cut to draw the cropped view itself.
+        {"many small cells as wide as the sheet", 30, 900, "0", "0", "30", "900", "10", "300", nullptr, false, 3000},
     };
     for (const auto& c : cases)
     for (const bool cropped : {false, true}) {
@@ -599,6 +602,10 @@ TEST_F(ImportTest, UndoneOkGivesBackThePendingPictureExactly)
         import.Confirm();
         ASSERT_EQ(child.FrameCount(), c.Cut);
         ASSERT_FALSE(child.ImportPending());
+        // The view the cut may have drawn itself is the one a render draws.
+        const Bitmap view = child.Image();
+        child.RenderView();
+        EXPECT_EQ(child.Image(), view);
         const std::vector<const TXBitmap*> frames = child.FrameOrder();
         std::vector<std::vector<uint32_t>> pixels;
         for (const TXBitmap* frame : frames)

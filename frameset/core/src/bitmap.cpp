@@ -338,7 +338,7 @@ void Bitmap::FillRect(const TRect& r, uint32_t color)
     }
 }
 
-void Bitmap::DrawFocusRect(const TRect& r)
+void Bitmap::DrawFocusRect(uint32_t* pixels, int width, int height, const TRect& r)
 {
     if (r.IsEmpty())
         return;
@@ -352,11 +352,11 @@ void Bitmap::DrawFocusRect(const TRect& r)
     // drawn when (x - left) + (y - top) is even.
     // Horizontal lines cover the corners; vertical lines only the rows in
     // between, so no pixel is toggled twice (which would cancel it).
-    const Span cols = Clip(left, right + 1, FWidth);
+    const Span cols = Clip(left, right + 1, width);
     auto row = [&](int64_t y) {
-        if (y < 0 || y >= FHeight || cols.Begin >= cols.End)
+        if (y < 0 || y >= height || cols.Begin >= cols.End)
             return;
-        uint32_t* line = FData + size_t(y) * size_t(FWidth);
+        uint32_t* line = pixels + size_t(y) * size_t(width);
         for (int64_t x = cols.Begin + (((cols.Begin - left) + (y - top)) & 1); x < cols.End; x += 2)
             line[x] ^= ColourBits;
     };
@@ -364,13 +364,13 @@ void Bitmap::DrawFocusRect(const TRect& r)
     if (bottom != top)
         row(bottom);
 
-    const Span rows = Clip(top + 1, bottom, FHeight);
+    const Span rows = Clip(top + 1, bottom, height);
     auto column = [&](int64_t x) {
-        if (x < 0 || x >= FWidth)
+        if (x < 0 || x >= width)
             return;
-        const size_t stride = size_t(FWidth);
+        const size_t stride = size_t(width);
         for (int64_t y = rows.Begin + (((x - left) + (rows.Begin - top)) & 1); y < rows.End; y += 2)
-            FData[size_t(y) * stride + size_t(x)] ^= ColourBits;
+            pixels[size_t(y) * stride + size_t(x)] ^= ColourBits;
     };
     column(left);
     if (right != left)

@@ -233,6 +233,30 @@ void TChild::RenderView()
     RenderTiledView();
 }
 
+void TChild::RenderViewAfterCut()
+{
+    const bool drawn = CutViewCurrent();
+    FCutView.Drawn = false;
+    if (!drawn) {
+        RenderView();
+        return;
+    }
+    GetCropRect();  // as a render leaves it
+    NotifyImage();
+}
+
+bool TChild::CutViewCurrent() const
+{
+    const TCutView& v = FCutView;
+    if (!v.Drawn || FViewMode != 1 || FAnimating || !(CurrentCropRect() == v.Crop) || FFrameCount != v.Count ||
+        FList.Count() != v.Count || FList.Sorted() || FFrameWidth != v.Width || FFrameHeight != v.Height ||
+        TilesPerRow() != v.PerRow || v.Count <= 0)
+        return false;
+    const int64_t k = v.PerRow;
+    return FImage.Width() == int64_t(v.Crop.Width()) * std::min<int64_t>(v.Count, k) &&
+           FImage.Height() == int64_t(v.Crop.Height()) * ((v.Count - 1) / k + 1);
+}
+
 void TChild::ShowAnimationView()
 {
     FImage.SetSize(std::max(FFrameWidth, 1), std::max(FFrameHeight, 1));  // white

@@ -375,17 +375,22 @@ bool TImportCommand::Apply()
 {
     TChild& c = FChild;
     FOld = TCut{c.FFrameCount, c.FFrameWidth, c.FFrameHeight, c.FRowCount, c.FNoInRow, 0, 0};
+    // The grid's outlines go: those of the tiles left over now, those of
+    // the cut's cells as they are cut, while their pixels are at hand.
+    TImport::DrawOutlines(c.FImage, Grid(), FCut.Count);
+    bool cellsOutlined = true;
     try {
         TakeRest(c.FImage);
         StoreCounts(FCut);
         // A failed cut leaves the cells' pixels in place, not always the rest.
-        FCutOrder = c.SliceImage(FCut.X, FCut.Y);
+        FCutOrder = c.SliceImage(FCut.X, FCut.Y, &cellsOutlined);
         GiveBackFreeHeap();
     } catch (...) {
         StoreCounts(FOld);
         if (FRest)
             PutRestBack(c.FImage);
-        TImport::DrawOutlines(c.FImage, Grid());
+        // The whole grid as it was before OK.
+        TImport::DrawOutlines(c.FImage, Grid(), cellsOutlined ? FCut.Count : 0);
         throw;
     }
     c.FImportPending = false;

@@ -133,7 +133,7 @@ void TImport::DrawImportOutlines()
                                            c.FImportNoOfRows});
 }
 
-void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
+void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g, int64_t firstTile, int64_t lastTile)
 {
     if (g.NoInRow < 1 || g.NoOfRows < 1)
         return;
@@ -144,7 +144,12 @@ void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
     // Tiles wholly outside the image draw nothing; skipping them keeps
     // huge typed counts from taking forever.
     const TSpan cols = VisibleTiles(g.X, tw, g.NoInRow, image.Width());
-    const TSpan rows = VisibleTiles(g.Y, th, g.NoOfRows, image.Height());
+    TSpan rows = VisibleTiles(g.Y, th, g.NoOfRows, image.Height());
+    if (lastTile <= firstTile)
+        return;
+    firstTile = std::max<int64_t>(firstTile, 0);
+    rows.First = std::max(rows.First, firstTile / g.NoInRow);
+    rows.Last = std::min(rows.Last, (lastTile - 1) / g.NoInRow);
     if (rows.First > rows.Last || cols.First > cols.Last)
         return;
     // Each outline lies inside its own tile: rows of tiles are drawn on all
@@ -152,7 +157,9 @@ void TImport::DrawOutlines(Bitmap& image, const TImportGrid& g)
     const int64_t perRowPixels = (cols.Last - cols.First + 1) * std::min<int64_t>(tw + th, 1 << 20);
     ParallelFor(rows.Last - rows.First + 1, std::max<int64_t>(1, 8192 / perRowPixels), [&](int64_t from, int64_t to) {
         for (int64_t r = rows.First + from; r < rows.First + to; ++r) {
-            for (int64_t col = cols.First; col <= cols.Last; ++col) {
+            const int64_t rowStart = r * g.NoInRow;
+            const int64_t last = std::min(cols.Last, lastTile - 1 - rowStart);
+            for (int64_t col = std::max(cols.First, firstTile - rowStart); col <= last; ++col) {
                 const int64_t left = g.X + col * tw;
                 const int64_t top = g.Y + r * th;
                 image.DrawFocusRect(TRect{Saturate(left), Saturate(top), Saturate(left + tw), Saturate(top + th)});
@@ -296,12 +303,12 @@ void TImport::Confirm()
         throw Exception(
             QString("%1 frames of %2 by %3 pixels are too large").arg(count).arg(frameWidth).arg(frameHeight));
 
-    // No outline pixel may reach the frames; an undo draws them again.
+    // The command erases the grid: no outline pixel may reach the frames,
+    // and an undo draws them again.
     auto command = std::make_unique<TImportCommand>(
         c,
         TImportCommand::TCut{int32_t(count), frameWidth, frameHeight, c.FImportNoOfRows, c.FImportNoInRow, c.FImportX,
                              c.FImportY});
-    DrawImportOutlines();
 
     // The toolbox's apply after the cut belongs to the same undo step.
     c.BeginChanges(QStringLiteral("Import"));
@@ -318,8 +325,8 @@ void TImport::Confirm()
         c.Host()->TransferData(true);
     } catch (...) {
         // The frames exist; the view must show them whatever the toolbox says.
-        c.RenderView();
+        c.RenderViewAfterCut();
         throw;
     }
-    c.RenderView();
+    c.RenderViewAfterCut();
 }

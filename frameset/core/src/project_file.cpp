@@ -19,6 +19,10 @@
 #include <limits>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const uint8_t kVersion[6] = {0x82, 0, 0, 0, 0, 0};  // 2.0 as a 6-byte real
@@ -427,6 +431,57 @@ void TChild::LoadFromFile(const QString& path)
 
 namespace {
 
+// A few dozen bytes, copied many times over: the common tile widths are
+// copied inline instead of by a call each.
+inline void CopyPixels(uint32_t* to, const uint32_t* from, int64_t count)
+{
+    switch (count) {
+    case 8:
+        std::memcpy(to, from, 8 * sizeof(uint32_t));
+        return;
+    case 12:
+        std::memcpy(to, from, 12 * sizeof(uint32_t));
+        return;
+    case 16:
+        std::memcpy(to, from, 16 * sizeof(uint32_t));
+        return;
+    case 24:
+        std::memcpy(to, from, 24 * sizeof(uint32_t));
+        return;
+    case 28:
+        std::memcpy(to, from, 28 * sizeof(uint32_t));
+        return;
+    case 32:
+        std::memcpy(to, from, 32 * sizeof(uint32_t));
+        return;
+    default:
+        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+    }
+}
+
+template <int Count>
+void CopyXorPixels(uint32_t* to, const uint32_t* from, const uint32_t* mask)
+{
+    for (int i = 0; i < Count; ++i)
+        to[i] = from[i] ^ mask[i];
+}
+
+// CopyPixels, each pixel XOR its mask's.
+inline void CopyXorPixels(uint32_t* to, const uint32_t* from, const uint32_t* mask, int64_t count)
+{
+    switch (count) {
+    case 8:
+        return CopyXorPixels<8>(to, from, mask);
+    case 16:
+        return CopyXorPixels<16>(to, from, mask);
+    case 32:
+        return CopyXorPixels<32>(to, from, mask);
+    default:
+        for (int64_t i = 0; i < count; ++i)
+            to[i] = from[i] ^ mask[i];
+    }
+}
+
 // title + "-" + ZeroPadded(i, 3) for 0 <= i, with a single allocation.
 QString NumberedName(const QString& title, int32_t i)
 {
@@ -443,11 +498,15 @@ QString NumberedName(const QString& title, int32_t i)
 
 }  // namespace
 
-TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
+TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0, bool* outlined)
 {
+    FCutView.Drawn = false;
     const int32_t n = FFrameCount;
-    if (n <= 0)
+    if (n <= 0) {
+        if (outlined)
+            *outlined = false;  // no cell to show one
         return {};
+    }
     if (FNoInRow < 1)
         throw Exception(QString("Invalid number of frames per row (%1)").arg(FNoInRow));
     const int32_t fw = std::max(FFrameWidth, 0);
@@ -476,6 +535,16 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
     // but the list's own add.
     const int32_t perRow = FNoInRow;
     const int64_t tileRows = (int64_t(n) + perRow - 1) / perRow;
+    // The cells' outlines, when they are still shown, all at once.
+    const auto eraseOutlines = [&] {
+        if (!outlined || !*outlined)
+            return;
+        TImport::DrawOutlines(FImage,
+                              TImportGrid{x0, y0, Saturate(int64_t(fw) * perRow), Saturate(tileRows * fh), perRow,
+                                          int32_t(tileRows)},
+                              0, n);
+        *outlined = false;
+    };
 
     // The view's cell and size, for the import's choices below.
     int64_t tw = fw, th = fh;
@@ -500,41 +569,96 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0)
     if (FImportPending && x0 == 0 && int64_t(perRow) * fw == width && y0 >= 0 && y0 < fh && outside >= y0 &&
         outside < 2 * int64_t(fh) && bandPixels <= (int64_t(1) << 20) && viewPixels < double(n) * double(framePixels)) {
         const int64_t lanes = std::min<int64_t>(ParallelThreads(), tileRows);
+        // When each tile of the cropped view is a part of its frame of the
+        // tile's size, the view is drawn from each band while it is in the
+        // cache, as the render would draw it. The copies then live while the
+        // view is written: only when they fit in what the cut lets go of
+        // first (a list of its frames), so that the most memory held stays
+        // that of the frames with their view. Else the render draws it, on
+        // as many cores.
+        const TRect crop = CurrentCropRect();
+        const int64_t cw = crop.Width(), ch = crop.Height();
+        Bitmap view;
+        if (FViewMode == 1 && !FAnimating && FList.Count() == 0 && !FList.Sorted() && crop.Left >= 0 &&
+            crop.Top >= 0 && crop.Right <= fw && crop.Bottom <= fh && cw > 0 && ch > 0 &&
+            lanes * bandPixels * int64_t(sizeof(uint32_t)) <= int64_t(sizeof(void*)) * n)
+            view.SetSizeUninitialized(int(cw * std::min<int64_t>(n, perRow)), int(ch * tileRows));
         const auto copies = std::make_unique_for_overwrite<uint32_t[]>(size_t(lanes * bandPixels));
+        // Small cells lose their outlines as their rows are copied, by the
+        // bits a cell's outline toggles (it lies inside its cell, which lies
+        // inside the picture: erased so, it is erased as in the picture);
+        // large ones on the picture first.
+        if (framePixels > 4096)
+            eraseOutlines();
+        const bool maskErase = outlined && *outlined;
+        std::vector<uint32_t> outline(maskErase ? size_t(framePixels) : 0, 0);
+        if (maskErase)
+            Bitmap::DrawFocusRect(outline.data(), fw, fh, TRect{0, 0, fw, fh});
+        // The tile rows each lane has regrouped.
+        std::vector<int64_t> regrouped(size_t(lanes), 0);
         if (FImage.ShareOwnPixels(images.data(), images.size(), fw, fh, size_t(y0) * size_t(width))) {
-            // Tile row r from picture rows to frames, or back.
-            auto regroup = [&](int64_t r, uint32_t* copy, bool toFrames) {
+            // The rows come first: a failed add leaves the picture as it
+            // was, and nothing reads the frames before the cut is done.
+            FList.AddRows(frames);
+            // What the cut no longer needs goes before the view is written.
+            std::vector<Bitmap*>().swap(images);
+            std::vector<std::unique_ptr<TXBitmap>>().swap(frames);
+#ifdef __GLIBC__
+            malloc_trim(0);  // their pages go back: the view's are fresh
+#endif
+            // Tile row r from picture rows to frames.
+            auto regroup = [&](int64_t r, uint32_t* copy) {
                 uint32_t* band = FImage.ScanLine(int(y0 + r * fh));
                 const int64_t cells = std::min<int64_t>(perRow, n - r * perRow);
                 std::memcpy(copy, band, size_t(bandPixels) * sizeof(uint32_t));
                 for (int64_t c = 0; c < cells; ++c) {
                     for (int64_t row = 0; row < fh; ++row) {
-                        uint32_t* cell = band + (c * fh + row) * fw;
-                        uint32_t* line = band + row * width + c * fw;
-                        const uint32_t* from = toFrames ? copy + row * width + c * fw : copy + (c * fh + row) * fw;
-                        std::memcpy(toFrames ? cell : line, from, size_t(fw) * sizeof(uint32_t));
+                        uint32_t* to = band + (c * fh + row) * fw;
+                        const uint32_t* from = copy + row * width + c * fw;
+                        if (maskErase)
+                            CopyXorPixels(to, from, outline.data() + row * fw, fw);
+                        else
+                            CopyPixels(to, from, fw);
                     }
                 }
+                if (view.IsEmpty())
+                    return;
+                // From the frames just written, which are in the cache.
+                for (int64_t row = 0; row < ch; ++row) {
+                    uint32_t* out = view.ScanLine(int(r * ch + row));
+                    const uint32_t* in = band + (crop.Top + row) * fw + crop.Left;
+                    for (int64_t c = 0; c < cells; ++c)
+                        CopyPixels(out + c * cw, in + c * framePixels, cw);
+                    std::fill(out + cells * cw, out + view.Width(), Bitmap::White);  // a last row's empty cells
+                }
             };
-            ParallelFor(lanes, 1, [&](int64_t from, int64_t to) {
-                for (int64_t lane = from; lane < to; ++lane)
-                    for (int64_t r = lane; r < tileRows; r += lanes)
-                        regroup(r, copies.get() + lane * bandPixels, true);
-            });
+            auto runLane = [&](int64_t lane) {
+                int64_t& done = regrouped[size_t(lane)];
+                for (int64_t r = lane + done * lanes; r < tileRows; r += lanes, ++done)
+                    regroup(r, copies.get() + lane * bandPixels);
+            };
             try {
-                FList.AddRows(frames);
+                ParallelFor(lanes, 1, [&](int64_t from, int64_t to) {
+                    for (int64_t lane = from; lane < to; ++lane)
+                        runLane(lane);
+                });
             } catch (...) {
-                // The cells go back where they were; the picture keeps the memory.
-                for (int64_t r = 0; r < tileRows; ++r)
-                    regroup(r, copies.get(), false);
-                throw;
+                // Only handing the lanes out can fail (the regroup cannot):
+                // the frames are listed already, so what is left is done here.
+                for (int64_t lane = 0; lane < lanes; ++lane)
+                    runLane(lane);
             }
-            // The memory is the frames' now; the view is drawn anew.
-            FImage = Bitmap();
+            if (maskErase)
+                *outlined = false;
+            // The memory is the frames' now; the view is drawn anew, unless
+            // it was drawn here.
+            FImage = std::move(view);
+            if (!FImage.IsEmpty())
+                FCutView = TCutView{true, crop, n, fw, fh, perRow};
             return order;
         }
     }
-
+    eraseOutlines();
     Bitmap::AllocateTogether(images.data(), images.size(), fw, fh);
     // The frames are independent: cut on all cores. The tile's part inside
     // the image is copied; what lies outside (a tiled import may reach past

@@ -80,7 +80,10 @@ public:
     // Dotted outline on the inner edge of r (right/bottom lines at Right-1,
     // Bottom-1), drawn by XOR on the colour bits: drawing it twice restores
     // every pixel. Clipped to the image.
-    void DrawFocusRect(const TRect& r);
+    void DrawFocusRect(const TRect& r) { DrawFocusRect(FData, FWidth, FHeight, r); }
+    // The same on `height` rows of `width` pixels at `pixels`, such as a
+    // band of an image's rows.
+    static void DrawFocusRect(uint32_t* pixels, int width, int height, const TRect& r);
 
     // BMP file I/O. Load throws Exception("Cannot open file %s") or
     // Exception("Bitmap image is not valid"); save throws

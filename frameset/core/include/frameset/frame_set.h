@@ -152,8 +152,15 @@ public:
     void LoadFromFile(const QString& path);
     // Cuts FFrameCount frames from the view's picture into the list and
     // names them in the order they were cut. When it fails, the list is as
-    // it was and the picture's pixels inside the cells too.
-    TXBitmap::TBlockHold SliceImage(int x0, int y0);
+    // it was and the picture's pixels inside the cells too. `outlined`, when
+    // given and true, says the cells still show the import grid's outlines:
+    // they are erased as the cells are cut, and it turns false once the
+    // cells show none (also when the cut fails afterwards).
+    TXBitmap::TBlockHold SliceImage(int x0, int y0, bool* outlined = nullptr);
+    // RenderView after an import's cut, which may have drawn the view
+    // itself while the pixels were at hand: then only shown, when nothing
+    // the view depends on has changed since.
+    void RenderViewAfterCut();
 
     // --- animation
     void SetAnimating(bool on);
@@ -311,6 +318,13 @@ private:
     int32_t FRowCount = 0;
     // The names a load hands to the cut; released once the frames hold them.
     QStringList FNames;
+    // What a cut that drew the cropped view drew it for.
+    struct TCutView {
+        bool Drawn = false;
+        TRect Crop;
+        int32_t Count = 0, Width = 0, Height = 0, PerRow = 0;
+    } FCutView;
+    bool CutViewCurrent() const;
 
     // The one writer of FModified.
     void WriteModified(bool on) { FModified = on; }

@@ -59,8 +59,10 @@ public:
     // XOR-draws the grid of the stored values (drawing it twice erases it).
     // Only the tiles that reach into the image are visited.
     void DrawImportOutlines();
-    // The same grid of any values on any picture.
-    static void DrawOutlines(Bitmap& image, const TImportGrid& grid);
+    // The same grid of any values on any picture; only the tiles numbered
+    // [firstTile, lastTile) row by row, when given.
+    static void DrawOutlines(Bitmap& image, const TImportGrid& grid, int64_t firstTile = 0,
+                             int64_t lastTile = INT64_MAX);
 
     // The check made when a field is left or Enter is pressed in it; may
     // replace the field's text.
