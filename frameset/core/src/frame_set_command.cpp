@@ -341,18 +341,12 @@ void TImportCommand::PutRestBack(Bitmap& picture) const
     }
 }
 
-namespace {
-
-// What the picture's load and its cut needed for a while is free now:
-// its pages go back to the system instead of staying with the heap.
 void GiveBackFreeHeap()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
-
-}  // namespace
 
 void PasteCells(Bitmap& picture, const TXBitmap::TBlockHold& frames, int64_t x0, int64_t y0, int32_t perRow,
                 size_t first)

@@ -157,6 +157,11 @@ private:
     std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
 };
 
+// What a load or a cut needed for a while and freed goes back to the system
+// instead of staying with the heap (the pages the next large image takes
+// would otherwise be kept besides).
+void GiveBackFreeHeap();
+
 // Writes frames [first, end) back into the cells they were cut from: frame
 // i into cell i of a grid of the frames' size, perRow a row, from (x0, y0);
 // what lies outside the picture is left out.

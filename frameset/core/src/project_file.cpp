@@ -17,11 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -431,55 +428,41 @@ void TChild::LoadFromFile(const QString& path)
 
 namespace {
 
-// A few dozen bytes, copied many times over: the common tile widths are
-// copied inline instead of by a call each.
-inline void CopyPixels(uint32_t* to, const uint32_t* from, int64_t count)
+// Calls copy(count) with the common tile widths as constants, so that the
+// few dozen bytes a row of a small cell holds are copied inline instead of
+// by a call each.
+template <class Copy> inline void ForWidth(int64_t count, Copy copy)
 {
     switch (count) {
     case 8:
-        std::memcpy(to, from, 8 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 8>());
     case 12:
-        std::memcpy(to, from, 12 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 12>());
     case 16:
-        std::memcpy(to, from, 16 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 16>());
     case 24:
-        std::memcpy(to, from, 24 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 24>());
     case 28:
-        std::memcpy(to, from, 28 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 28>());
     case 32:
-        std::memcpy(to, from, 32 * sizeof(uint32_t));
-        return;
+        return copy(std::integral_constant<int64_t, 32>());
     default:
-        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+        return copy(count);
     }
 }
 
-template <int Count>
-void CopyXorPixels(uint32_t* to, const uint32_t* from, const uint32_t* mask)
+inline void CopyPixels(uint32_t* to, const uint32_t* from, int64_t count)
 {
-    for (int i = 0; i < Count; ++i)
-        to[i] = from[i] ^ mask[i];
+    ForWidth(count, [&](auto n) { std::memcpy(to, from, size_t(n) * sizeof(uint32_t)); });
 }
 
 // CopyPixels, each pixel XOR its mask's.
 inline void CopyXorPixels(uint32_t* to, const uint32_t* from, const uint32_t* mask, int64_t count)
 {
-    switch (count) {
-    case 8:
-        return CopyXorPixels<8>(to, from, mask);
-    case 16:
-        return CopyXorPixels<16>(to, from, mask);
-    case 32:
-        return CopyXorPixels<32>(to, from, mask);
-    default:
-        for (int64_t i = 0; i < count; ++i)
+    ForWidth(count, [&](auto n) {
+        for (int64_t i = 0; i < int64_t(n); ++i)
             to[i] = from[i] ^ mask[i];
-    }
+    });
 }
 
 // title + "-" + ZeroPadded(i, 3) for 0 <= i, with a single allocation.
@@ -603,9 +586,7 @@ TXBitmap::TBlockHold TChild::SliceImage(int x0, int y0, bool* outlined)
             // What the cut no longer needs goes before the view is written.
             std::vector<Bitmap*>().swap(images);
             std::vector<std::unique_ptr<TXBitmap>>().swap(frames);
-#ifdef __GLIBC__
-            malloc_trim(0);  // their pages go back: the view's are fresh
-#endif
+            GiveBackFreeHeap();  // before the view's pages are taken
             // Tile row r from picture rows to frames.
             auto regroup = [&](int64_t r, uint32_t* copy) {
                 uint32_t* band = FImage.ScanLine(int(y0 + r * fh));
