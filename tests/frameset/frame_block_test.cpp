@@ -12,7 +12,6 @@
 
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <algorithm>

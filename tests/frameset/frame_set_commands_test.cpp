@@ -7,7 +7,6 @@
 
 #include "frameset/exception.h"
 
-#include <QUndoStack>
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QUndoStack>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>

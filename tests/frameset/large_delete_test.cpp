@@ -4,7 +4,6 @@
 // would). Counted through the program's own operator new.
 #include "tests/support/frame_fixtures.h"
 
-#include <QUndoStack>
 #include <atomic>
 #include <functional>
 #include <cstdlib>

@@ -8,7 +8,6 @@
 #include "frameset/import.h"
 #include "frameset/toolbox_fields.h"
 
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {

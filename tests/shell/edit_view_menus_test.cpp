@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,7 +137,7 @@ TEST_F(EditViewTest, UndoAndRedoFollowTheActiveWindowAndNameTheStep)
     EXPECT_EQ(Form.ActiveChild(), b);
     EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
 
-    a->UndoStack()->push(new TestRowsStep(*a, 2, "Sort", -1));
+    a->UndoStack()->push(std::make_unique<TestRowsStep>(*a, 2, "Sort", -1));
     // A step in a window that is not active changes nothing shown.
     EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
     Activate(a);
@@ -147,7 +146,7 @@ TEST_F(EditViewTest, UndoAndRedoFollowTheActiveWindowAndNameTheStep)
 
     Activate(b);
     EXPECT_EQ(Edit(), (Shown{false, false, "&Undo", "&Redo"}));
-    b->UndoStack()->push(new TestRowsStep(*b, 4, "Delete 3 frames", -1));
+    b->UndoStack()->push(std::make_unique<TestRowsStep>(*b, 4, "Delete 3 frames", -1));
     EXPECT_EQ(Edit(), (Shown{true, false, "&Undo Delete 3 frames", "&Redo"}));
 
     Activate(a);
@@ -171,7 +170,7 @@ TEST_F(EditViewTest, PendingImportAndDragRefuseAndTheAnimationStopsFirst)
 {
     TChild* a = Form.CreateChild("A");
     AddFrames(*a, 3);
-    a->UndoStack()->push(new TestRowsStep(*a, 2, "Sort", -1));
+    a->UndoStack()->push(std::make_unique<TestRowsStep>(*a, 2, "Sort", -1));
     Form.UpdateMenuItems();
     ASSERT_TRUE(Form.IDMB_Undo->isEnabled());
 
@@ -206,7 +205,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     QTemporaryDir dir;
     TChild* a = Form.CreateChild("A");
     AddFrames(*a, 3);
-    QUndoStack* stack = a->UndoStack();
+    TUndoStack* stack = a->UndoStack();
     auto shown = [&] {
         // The status panel and the close question agree with the flag.
         const bool panel = Form.PanelText(0) == "Modified";
@@ -215,7 +214,7 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     };
     EXPECT_FALSE(shown());
 
-    stack->push(new TestRowsStep(*a, 2));
+    stack->push(std::make_unique<TestRowsStep>(*a, 2));
     EXPECT_TRUE(shown());
     Form.IDMB_Undo->trigger();
     EXPECT_FALSE(shown()) << "back at the state of the new window";
@@ -243,9 +242,9 @@ TEST_F(EditViewTest, TheModifiedFlagFollowsTheStack)
     EXPECT_FALSE(shown());
 
     // Held spin button: steps on one field merge into one.
-    stack->push(new TestRowsStep(*a, 3));
-    stack->push(new TestRowsStep(*a, 4));
-    stack->push(new TestRowsStep(*a, 5));
+    stack->push(std::make_unique<TestRowsStep>(*a, 3));
+    stack->push(std::make_unique<TestRowsStep>(*a, 4));
+    stack->push(std::make_unique<TestRowsStep>(*a, 5));
     EXPECT_EQ(stack->count(), 2);
     Form.IDMB_Undo->trigger();
     EXPECT_EQ(a->NoInRow(), 2);
@@ -257,8 +256,8 @@ TEST_F(EditViewTest, TheStackIsNotPartOfTheProjectFile)
     QTemporaryDir dir;
     TChild* stepped = Form.CreateChild("A");
     AddFrames(*stepped, 5);
-    stepped->UndoStack()->push(new TestRowsStep(*stepped, 3));
-    stepped->UndoStack()->push(new TestRowsStep(*stepped, 2, "Other", -1));
+    stepped->UndoStack()->push(std::make_unique<TestRowsStep>(*stepped, 3));
+    stepped->UndoStack()->push(std::make_unique<TestRowsStep>(*stepped, 2, "Other", -1));
     stepped->UndoStack()->undo();
     TChild* plain = Form.CreateChild("A");
     AddFrames(*plain, 5);
@@ -269,7 +268,7 @@ TEST_F(EditViewTest, TheStackIsNotPartOfTheProjectFile)
     EXPECT_EQ(FileBytes(dir.filePath("stepped.qrn")), FileBytes(dir.filePath("plain.qrn")));
     // A loaded file starts a window with nothing to undo, unmodified.
     TChild* loaded = Form.CreateChild("L");
-    loaded->UndoStack()->push(new TestRowsStep(*loaded, 4));
+    loaded->UndoStack()->push(std::make_unique<TestRowsStep>(*loaded, 4));
     loaded->LoadFromFile(dir.filePath("stepped.qrn"));
     EXPECT_EQ(loaded->UndoStack()->count(), 0);
     EXPECT_TRUE(loaded->UndoStack()->isClean());
@@ -315,7 +314,7 @@ TEST_F(EditViewTest, EveryShortcutStillRunsItsOwnCommand)
     Form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
     window->IDLB_Bitmaps->setFocus();
-    a->UndoStack()->push(new TestRowsStep(*a, 2));
+    a->UndoStack()->push(std::make_unique<TestRowsStep>(*a, 2));
     Form.UpdateMenuItems();
 
     struct Key {
@@ -359,7 +358,7 @@ TEST_F(EditViewTest, CtrlZInATextFieldIsTheFieldsOwnUndo)
     Form.SetToolBox(&toolbox);
     TChild* a = Form.CreateChild("A");
     AddFrames(*a, 3);
-    a->UndoStack()->push(new TestRowsStep(*a, 2));
+    a->UndoStack()->push(std::make_unique<TestRowsStep>(*a, 2));
     Form.UpdateMenuItems();
     Form.IDTB_Toolbox->trigger();
     ASSERT_TRUE(toolbox.isVisible());

@@ -8,7 +8,6 @@
 #include "frameset/utilities.h"
 
 #include <QScopeGuard>
-#include <QUndoStack>
 #include <algorithm>
 
 namespace {
@@ -32,7 +31,7 @@ void TSelected::Clear()
 // ---------------------------------------------------------------- TChild
 
 TChild::TChild(ChildHost* host, const TEnvironment* environment, const QString& caption)
-    : FHost(host), FEnvironment(environment), FUndoStack(std::make_unique<QUndoStack>())
+    : FHost(host), FEnvironment(environment), FUndoStack(std::make_unique<TUndoStack>())
 {
     static const ChildHost kNoHost;
     static const TEnvironment kDefaults;

@@ -5,7 +5,6 @@
 #include "frameset/import.h"
 #include "frameset/parallel.h"
 
-#include <QUndoStack>
 #include <algorithm>
 #include <unordered_map>
 
@@ -38,14 +37,14 @@ void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
         FGroupOpen = true;
     }
     command->FPushing = true;
-    FUndoStack->push(command.release());
+    FUndoStack->push(std::move(command));
 }
 
 namespace {
 
 // A step marks the set when it, or any step of its group, did; a step
 // that is not one of the document's own counts as a change.
-bool StepMarks(const QUndoCommand* step)
+bool StepMarks(const TUndoStep* step)
 {
     if (auto* c = dynamic_cast<const TFrameSetCommand*>(step)) {
         if (c->Marks())

@@ -4,8 +4,8 @@
 #include "frameset/frame_list.h"
 #include "frameset/frame_set_settings.h"
 #include "frameset/import.h"
+#include "frameset/undo_stack.h"
 
-#include <QUndoCommand>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -14,14 +14,14 @@
 class TChild;
 
 // One change of a frame set that can be taken back. TChild::Execute makes
-// the change with Apply, outside Qt's code, and pushes only a command that
-// changed something; QUndoStack then calls undo (Revert) and redo
-// (Reapply). Those two never throw into Qt: a failure is kept by the
-// document. The modified flag goes back with them to what it was before
-// and after the change.
-class TFrameSetCommand : public QUndoCommand {
+// the change with Apply, outside the stack, and pushes only a command that
+// changed something; TUndoStack then calls undo (Revert) and redo
+// (Reapply). Those two never throw: a failure is kept by the document, and
+// the caller rethrows it after the stack's call. The modified flag goes
+// back with them to what it was before and after the change.
+class TFrameSetCommand : public TUndoStep {
 public:
-    TFrameSetCommand(TChild& child, const QString& text) : FChild(child) { setText(text); }
+    TFrameSetCommand(TChild& child, const QString& text) : TUndoStep(text), FChild(child) {}
 
     // The change itself, made once; false when it changed nothing.
     virtual bool Apply() = 0;

@@ -5,7 +5,6 @@
 
 #include <QScopeGuard>
 #include <QStringList>
-#include <QUndoStack>
 
 TFrameSetSettings TChild::Settings() const
 {

@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QUndoStack>
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -5,17 +5,16 @@
 
 #include "frameset/ui/error_edge.h"
 
-#include <QUndoStack>
 #include <exception>
 
 void TChildWindow::ConnectUndoStack()
 {
-    QUndoStack* stack = FChild->UndoStack();
+    TUndoStack* stack = FChild->UndoStack();
     // Back at the state last saved or loaded the set is unmodified again,
     // and a step away from it marks it when one of the steps in between
     // marks the set (a view-mode step does not). A step done, undone or
     // redone also changes what the Edit commands show.
-    connect(stack, &QUndoStack::indexChanged, this, Guard([this] {
+    connect(stack, &TUndoStack::indexChanged, this, Guard([this] {
         FChild->TakeModifiedFromStack();
         UpdateMenuItems(FChild.get());
     }));

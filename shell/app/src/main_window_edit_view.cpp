@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolBar>
-#include <QUndoStack>
 
 namespace {
 
@@ -172,7 +171,7 @@ void TMainForm::IDMB_RedoClick()
 
 void TMainForm::UpdateEditViewItems(TChildWindow* window)
 {
-    QUndoStack* stack = window ? window->Child().UndoStack() : nullptr;
+    TUndoStack* stack = window ? window->Child().UndoStack() : nullptr;
     const bool undo = window && window->CanUndo();
     const bool redo = window && window->CanRedo();
     IDMB_Undo->setText(StepCaption(QStringLiteral("&Undo"), undo ? stack->undoText() : QString()));

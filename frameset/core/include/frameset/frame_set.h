@@ -9,15 +9,14 @@
 #include "frameset/import.h"
 #include "frameset/rect.h"
 #include "frameset/timer.h"
+#include "frameset/undo_stack.h"
 
 #include <QString>
 #include <QStringList>
-#include <QUndoStack>
 #include <cstdint>
 #include <exception>
 #include <memory>
 
-class QUndoStack;
 class TFrameSetCommand;
 struct TProjectFile;
 
@@ -170,11 +169,11 @@ public:
     void AnimationTimerTimer();
 
     // --- the changes a user can take back, newest last. Undo and redo of
-    // a command cannot throw through Qt: a failure there is kept, and the
-    // caller collects it here (null when none).
+    // a command never throw: a failure there is kept, and the caller
+    // collects it here (null when none).
     // Steps are kept until the stack is cleared (a load); memory is their
     // only bound: a reorder keeps an arrangement, a delete its frames.
-    QUndoStack* UndoStack() const { return FUndoStack.get(); }
+    TUndoStack* UndoStack() const { return FUndoStack.get(); }
     std::exception_ptr TakeCommandError();
     // The commands executed until the matching EndChanges are one undo
     // step named `text` (an outer group's name wins); a group in which
@@ -370,7 +369,7 @@ private:
     ChildHost* FHost;
     const TEnvironment* FEnvironment;
     QString FCaption;
-    std::unique_ptr<QUndoStack> FUndoStack;
+    std::unique_ptr<TUndoStack> FUndoStack;
     std::exception_ptr FCommandError;
     QString FGroupText;
     int FGroupDepth = 0;
