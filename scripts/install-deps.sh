@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
   zlib1g-dev
-  libspng-dev libgif-dev libimagequant-dev libwebp-dev libstb-dev libdeflate-dev libpng-dev
+  libspng-dev libgif-dev libimagequant-dev libwebp-dev libstb-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
   python3-pil
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-comic-neue
