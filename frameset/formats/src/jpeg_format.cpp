@@ -83,8 +83,7 @@ int ExifOrientation(const uint8_t* p, size_t n)
 }
 
 // Creates the decompressor, reads the header and the segments the
-// orientation comes from. False
-// when libjpeg refuses the data.
+// orientation comes from. False when libjpeg refuses the data.
 bool ReadHeader(jpeg_decompress_struct* cinfo, TJpegError* err, const uint8_t* data, size_t size)
 {
     if (setjmp(err->Jump))
@@ -122,9 +121,10 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, TJpegError* err, uint32_t* out, c
         return false;
     const int w = int(cinfo->output_width);
     const int h = int(cinfo->output_height);
-    if (w * ptrdiff_t(h) != place->OutWidth * ptrdiff_t(place->OutHeight) || int(cinfo->output_components) != 4)
+    const bool turned = place->StepX != 1 && place->StepX != -1;
+    if ((turned ? h : w) != place->OutWidth || (turned ? w : h) != place->OutHeight || cinfo->output_components != 4)
         return false;
-    if (place->StepX == 1 || place->StepX == -1) {
+    if (!turned) {
         // Rows stay rows: decode straight into the row they end in.
         while (int(cinfo->output_scanline) < h) {
             const int y = int(cinfo->output_scanline);
