@@ -403,4 +403,33 @@ TEST(JpegReaderLimits, RefusesAHugeDeclaredSizeBeforeDecoding)
     EXPECT_THROW(JpegFormat().Read(b.data(), b.size()), EImageTooLarge);
 }
 
+// Every scan is a pass over the whole picture: a file repeating its last
+// scan hundreds of times decodes at most 500 of them, then is refused.
+TEST(JpegReaderLimits, RefusesAFileOfMoreThan500Scans)
+{
+    const Bytes whole = MakeJpeg(Form([](JpegForm& f) { f.Progressive = true; }));
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < whole.size(); ++i)
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA)
+            lastScan = i;
+    const size_t end = whole.size() - 2;  // the end-of-image marker
+    ASSERT_GT(lastScan, 0u);
+    ASSERT_EQ(whole[end + 1], 0xD9);
+    int scans = 0;
+    for (size_t i = 2; i + 1 < whole.size(); ++i)
+        scans += whole[i] == 0xFF && whole[i + 1] == 0xDA;
+    const auto repeated = [&](int times) {
+        Bytes b(whole.begin(), whole.begin() + ptrdiff_t(end));
+        for (int k = 0; k < times; ++k)
+            b.insert(b.end(), whole.begin() + ptrdiff_t(lastScan), whole.begin() + ptrdiff_t(end));
+        b.insert(b.end(), whole.begin() + ptrdiff_t(end), whole.end());
+        return b;
+    };
+    const Bytes atLimit = repeated(500 - scans), past = repeated(501 - scans);
+    const TImageSequence read = JpegFormat().Read(atLimit.data(), atLimit.size());
+    ASSERT_EQ(read.Frames.size(), 1u);
+    EXPECT_EQ(read.Frames[0].Image.Width(), JpegForm{}.Width);
+    EXPECT_THROW(JpegFormat().Read(past.data(), past.size()), EInvalidImage);
+}
+
 } // namespace

@@ -28,6 +28,17 @@ void JumpOut(j_common_ptr cinfo)
 
 void Silent(j_common_ptr) {}
 
+// Each scan of a progressive file is a pass over the whole picture, and a
+// few bytes make one: a small hostile file could keep the decoder busy for
+// minutes. Real files have a dozen or so; libjpeg-turbo's own limit is 500.
+constexpr int kMaxScans = 500;
+
+void LimitScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        cinfo->err->error_exit(cinfo);
+}
+
 // Where each decoded pixel goes: source pixel (x, y) lands at
 // Origin + x * StepX + y * StepY of the output, which is the picture turned
 // upright as its Exif orientation says.
@@ -84,11 +95,14 @@ int ExifOrientation(const uint8_t* p, size_t n)
 
 // Creates the decompressor, reads the header and the segments the
 // orientation comes from. False when libjpeg refuses the data.
-bool ReadHeader(jpeg_decompress_struct* cinfo, TJpegError* err, const uint8_t* data, size_t size)
+bool ReadHeader(jpeg_decompress_struct* cinfo, TJpegError* err, jpeg_progress_mgr* progress, const uint8_t* data,
+                size_t size)
 {
     if (setjmp(err->Jump))
         return false;
     jpeg_create_decompress(cinfo);
+    // Creating clears the structure: the monitor is set after it.
+    cinfo->progress = progress;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     return jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
@@ -170,9 +184,12 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, TJpegError* err, uint32_t* out, c
 struct TDecompressor {
     jpeg_decompress_struct Info;
     TJpegError Err;
+    jpeg_progress_mgr Progress;
     TDecompressor()
     {
         std::memset(&Info, 0, sizeof Info);
+        std::memset(&Progress, 0, sizeof Progress);
+        Progress.progress_monitor = LimitScans;
         Info.err = jpeg_std_error(&Err.Mgr);
         Err.Mgr.error_exit = JumpOut;
         Err.Mgr.output_message = Silent;
@@ -187,7 +204,7 @@ struct TDecompressor {
 TImageSequence ReadJpeg(const uint8_t* data, size_t size)
 {
     TDecompressor d;
-    if (!ReadHeader(&d.Info, &d.Err, data, size))
+    if (!ReadHeader(&d.Info, &d.Err, &d.Progress, data, size))
         throw EInvalidImage();
     const int w = int(d.Info.image_width);
     const int h = int(d.Info.image_height);
