@@ -152,6 +152,13 @@ int TChild::DeleteSelected()
 
 std::vector<FrameList::TakenRow> TChild::RemoveFrameRows(const std::vector<const TXBitmap*>* frames)
 {
+    std::vector<FrameList::TakenRow> removed = TakeFrameRows(frames);
+    AfterRowsChanged();
+    return removed;
+}
+
+std::vector<FrameList::TakenRow> TChild::TakeFrameRows(const std::vector<const TXBitmap*>* frames)
+{
     bool timerWasEnabled = FAnimationTimer.Enabled();
     FAnimationTimer.SetEnabled(false);
     const auto restoreTimer = qScopeGuard([&] { FAnimationTimer.SetEnabled(timerWasEnabled); });
@@ -170,7 +177,6 @@ std::vector<FrameList::TakenRow> TChild::RemoveFrameRows(const std::vector<const
             FAnimIndex %= FFrameCount;
         }
     }
-    AfterRowsChanged();
     return removed;
 }
 

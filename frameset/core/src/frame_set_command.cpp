@@ -103,22 +103,15 @@ std::exception_ptr TChild::TakeCommandError()
 
 // ---------------------------------------------------------------- TFrameSetCommand
 
-void TFrameSetCommand::Run(void (TFrameSetCommand::*step)(), bool modified) noexcept
+void TFrameSetCommand::Run(void (TFrameSetCommand::*step)(), bool modified)
 {
-    try {
-        // Rows held by a drag would be no frame of either state.
-        if (FChild.Dragging())
-            FChild.DragCancel();
-        (this->*step)();
-    } catch (...) {
-        FChild.KeepCommandError(std::current_exception());
-    }
+    // Rows held by a drag would be no frame of either state.
+    if (FChild.Dragging())
+        FChild.DragCancel();
+    // A failure leaves the set as it was and reaches the stack.
+    (this->*step)();
     FChild.WriteModified(modified);
-    try {
-        FChild.Host()->UpdateMenuItems(&FChild);
-    } catch (...) {
-        FChild.KeepCommandError(std::current_exception());
-    }
+    After([this] { FChild.Host()->UpdateMenuItems(&FChild); });
 }
 
 void TFrameSetCommand::redo()
@@ -162,7 +155,8 @@ bool TReorderCommand::Apply()
 void TReorderCommand::Show(const FrameList::TArrangement& rows)
 {
     FChild.FList.Arrange(rows);
-    FChild.RefreshAfterReorder();
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
 }
 
 void TReorderCommand::Reapply() { Show(FAfter); }
@@ -184,14 +178,20 @@ bool TDeleteFramesCommand::Apply()
     return !FRows.empty();
 }
 
-void TDeleteFramesCommand::Reapply() { FRows = FChild.RemoveFrameRows(&FFrames); }
+void TDeleteFramesCommand::Reapply()
+{
+    FRows = FChild.TakeFrameRows(&FFrames);
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
+}
 
 void TDeleteFramesCommand::Revert()
 {
     const int32_t n = int32_t(FRows.size());
     FChild.FList.PutBack(FRows, true);
     FChild.FFrameCount += n;
-    FChild.AfterRowsChanged();
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
 }
 
 // ---------------------------------------------------------------- add
@@ -211,6 +211,7 @@ TAddFramesCommand::TAddFramesCommand(TChild& child, std::vector<std::unique_ptr<
 void TAddFramesCommand::Insert()
 {
     const int32_t added = int32_t(FHeld.size());
+    // All or none; on failure the frames stay held.
     FChild.FList.AddRows(FHeld);
     FHeld.clear();
     if (FWasEmpty && FChild.FList.Count() > 0) {
@@ -236,25 +237,30 @@ bool TAddFramesCommand::Apply()
 void TAddFramesCommand::Reapply()
 {
     Insert();
-    FChild.RenderView();
-    FChild.UpdateButtons();
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
 }
 
 void TAddFramesCommand::Revert()
 {
-    std::vector<FrameList::TakenRow> rows = FChild.RemoveFrameRows(&FFrames);
-    // Held again in the order they were added, for the same places on redo.
-    std::unordered_map<const TXBitmap*, std::unique_ptr<TXBitmap>> taken;
-    taken.reserve(rows.size());
+    // Held again in the order they were added, for the same places on
+    // redo. The room and each frame's place come first: once the rows are
+    // out, nothing may fail, or frames would be lost.
+    std::vector<std::unique_ptr<TXBitmap>> held(FFrames.size());
+    std::unordered_map<const TXBitmap*, size_t> place;
+    place.reserve(FFrames.size());
+    for (size_t i = 0; i < FFrames.size(); ++i)
+        place.emplace(FFrames[i], i);
+    std::vector<FrameList::TakenRow> rows = FChild.TakeFrameRows(&FFrames);
     for (FrameList::TakenRow& row : rows)
-        taken.emplace(row.Frame.get(), std::move(row.Frame));
-    FHeld.clear();
-    for (const TXBitmap* frame : FFrames)
-        FHeld.push_back(std::move(taken.at(frame)));
+        held[place.find(row.Frame.get())->second] = std::move(row.Frame);
+    FHeld = std::move(held);
     if (FWasEmpty) {
         FChild.FFrameWidth = FOldWidth;
         FChild.FFrameHeight = FOldHeight;
     }
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
 }
 
 // ---------------------------------------------------------------- settings
@@ -271,9 +277,9 @@ bool TSettingsCommand::Apply()
 void TSettingsCommand::Show(const TFrameSetSettings& s)
 {
     FChild.StoreSettings(s);
-    FChild.RenderView();
+    After([this] { FChild.RenderView(); });
     // The toolbox shows what the window now holds.
-    FChild.Host()->TransferData(false);
+    After([this] { FChild.Host()->TransferData(false); });
 }
 
 // ---------------------------------------------------------------- import
@@ -403,16 +409,15 @@ void TImportCommand::Revert()
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
-    // After a redo that failed the frames are still held here, not listed.
-    std::vector<FrameList::TakenRow> taken = c.RemoveFrameRows(&cut);
-    if (FRows.empty())
-        FRows = std::move(taken);
+    // Nothing fails from here on but what only shows the change.
+    FRows = c.TakeFrameRows(&cut);
+    After([&c] { c.RenderView(); });
     StoreCounts(FOld);
     c.FImportPending = true;
     c.FImage = std::move(picture);
-    c.NotifyImage();
-    c.UpdateButtons();
-    c.NotifyImportState();
+    After([&c] { c.NotifyImage(); });
+    After([&c] { c.UpdateButtons(); });
+    After([&c] { c.NotifyImportState(); });
 }
 
 void TImportCommand::Reapply()
@@ -433,7 +438,7 @@ void TImportCommand::Reapply()
     FRows.clear();
     StoreCounts(FCut);
     c.FImportPending = false;
-    c.RenderView();
-    c.UpdateButtons();
-    c.NotifyImportState();
+    After([&c] { c.RenderView(); });
+    After([&c] { c.UpdateButtons(); });
+    After([&c] { c.NotifyImportState(); });
 }

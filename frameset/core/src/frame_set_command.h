@@ -2,10 +2,12 @@
 
 #include "frameset/bitmap.h"
 #include "frameset/frame_list.h"
+#include "frameset/frame_set.h"
 #include "frameset/frame_set_settings.h"
 #include "frameset/import.h"
 #include "frameset/undo_stack.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -16,9 +18,12 @@ class TChild;
 // One change of a frame set that can be taken back. TChild::Execute makes
 // the change with Apply, outside the stack, and pushes only a command that
 // changed something; TUndoStack then calls undo (Revert) and redo
-// (Reapply). Those two never throw: a failure is kept by the document, and
-// the caller rethrows it after the stack's call. The modified flag goes
-// back with them to what it was before and after the change.
+// (Reapply). Each of those two makes its change whole or throws with the
+// set as it was, so the stack keeps its index. What follows the change
+// (redraws, refreshes) runs through After: a failure there leaves the step
+// done and is kept by the document, for the caller to rethrow after the
+// stack's call. The modified flag goes back with them to what it was
+// before and after the change.
 class TFrameSetCommand : public TUndoStep {
 public:
     TFrameSetCommand(TChild& child, const QString& text) : TUndoStep(text), FChild(child) {}
@@ -33,11 +38,21 @@ public:
     void undo() final;
 
 protected:
+    // Runs what follows a change already made; its failure is kept.
+    template <class F> void After(F&& f) noexcept
+    {
+        try {
+            f();
+        } catch (...) {
+            FChild.KeepCommandError(std::current_exception());
+        }
+    }
+
     TChild& FChild;
 
 private:
     friend class TChild;
-    void Run(void (TFrameSetCommand::*step)(), bool modified) noexcept;
+    void Run(void (TFrameSetCommand::*step)(), bool modified);
 
     bool FPushing = false;  // the redo of the push: the change is made already
     bool FModifiedBefore = false;

@@ -5,16 +5,41 @@
 
 TUndoStep::~TUndoStep() = default;
 
+// A group is all or nothing: when a child fails, those it already ran are
+// put back, newest first, and the failure goes on to the stack. A put-back
+// that fails as well is passed over, so the others still go back.
 void TUndoStep::redo()
 {
-    for (const std::unique_ptr<TUndoStep>& step : FChildren)
-        step->redo();
+    size_t done = 0;
+    try {
+        for (; done < FChildren.size(); ++done)
+            FChildren[done]->redo();
+    } catch (...) {
+        while (done-- > 0) {
+            try {
+                FChildren[done]->undo();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 void TUndoStep::undo()
 {
-    for (size_t i = FChildren.size(); i-- > 0;)
-        FChildren[i]->undo();
+    size_t left = FChildren.size();
+    try {
+        for (; left > 0; --left)
+            FChildren[left - 1]->undo();
+    } catch (...) {
+        for (; left < FChildren.size(); ++left) {
+            try {
+                FChildren[left]->redo();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 bool TUndoStep::mergeWith(const TUndoStep*) { return false; }

@@ -27,6 +27,27 @@ bool TChildWindow::StepsAllowed() const
     return !FChild->ImportPending() && !FChild->Dragging();
 }
 
+namespace {
+
+// Runs an undo or redo of `child`'s stack. A step that fails throws with
+// the set and the index as they were; one that failed only after its
+// change (a redraw) is done, and what went wrong was kept for here,
+// outside Qt's code. Either way one error leaves, and nothing stays kept.
+template <class F> void RunStep(TChild& child, F step)
+{
+    try {
+        step();
+    } catch (...) {
+        // What a group's put-back kept goes with the failure.
+        child.TakeCommandError();
+        throw;
+    }
+    if (std::exception_ptr error = child.TakeCommandError())
+        std::rethrow_exception(error);
+}
+
+}  // namespace
+
 bool TChildWindow::CanUndo() const { return StepsAllowed() && FChild->UndoStack()->canUndo(); }
 
 bool TChildWindow::CanRedo() const { return StepsAllowed() && FChild->UndoStack()->canRedo(); }
@@ -38,10 +59,7 @@ bool TChildWindow::Undo()
     // The animation shows the set as it is; the step changes what it shows.
     if (FChild->Animating())
         FChild->SetAnimating(false);
-    FChild->UndoStack()->undo();
-    // The step keeps what went wrong for the caller, outside Qt's code.
-    if (std::exception_ptr error = FChild->TakeCommandError())
-        std::rethrow_exception(error);
+    RunStep(*FChild, [this] { FChild->UndoStack()->undo(); });
     return true;
 }
 
@@ -51,8 +69,6 @@ bool TChildWindow::Redo()
         return false;
     if (FChild->Animating())
         FChild->SetAnimating(false);
-    FChild->UndoStack()->redo();
-    if (std::exception_ptr error = FChild->TakeCommandError())
-        std::rethrow_exception(error);
+    RunStep(*FChild, [this] { FChild->UndoStack()->redo(); });
     return true;
 }

@@ -168,9 +168,11 @@ public:
     // Notices().AnimationTick; whoever shows the set runs this for each.
     void AnimationTimerTimer();
 
-    // --- the changes a user can take back, newest last. Undo and redo of
-    // a command never throw: a failure there is kept, and the caller
-    // collects it here (null when none).
+    // --- the changes a user can take back, newest last. An undo or redo
+    // that fails throws with the set as it was, and the stack keeps its
+    // index; a failure after the step's change (a redraw, a refresh) is
+    // kept instead, the step done, and the caller collects it here (null
+    // when none).
     // Steps are kept until the stack is cleared (a load); memory is their
     // only bound: a reorder keeps an arrangement, a delete its frames.
     TUndoStack* UndoStack() const { return FUndoStack.get(); }
@@ -343,6 +345,9 @@ private:
     // frames: the timer is held while the rows go, the animation stays
     // within what is left, and the view, menus and buttons follow.
     std::vector<FrameList::TakenRow> RemoveFrameRows(const std::vector<const TXBitmap*>* frames);
+    // Its first half: the rows go, all or none, and the count and the
+    // animation follow; nothing is redrawn.
+    std::vector<FrameList::TakenRow> TakeFrameRows(const std::vector<const TXBitmap*>* frames);
     void AfterRowsChanged();
 
     void NotifyImage();

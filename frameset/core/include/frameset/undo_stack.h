@@ -7,7 +7,9 @@
 
 // One step on a TUndoStack. A step that is a group (a macro) holds its
 // steps as children: undoing it undoes them newest first, redoing it
-// redoes them in order.
+// redoes them in order. When a child throws, the children already undone
+// are redone again (or those redone undone), and the group throws: it is
+// done or undone as a whole, as far as those put-backs succeed.
 class TUndoStep {
 public:
     explicit TUndoStep(const QString& text = QString()) : FText(text) {}
