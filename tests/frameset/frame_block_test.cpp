@@ -7,6 +7,7 @@
 #include "tests/support/frame_fixtures.h"
 
 #include "tests/support/child_test_access.h"
+#include "tests/support/failing_new.h"
 #include "frameset/import.h"
 #include "frameset/parallel.h"
 
@@ -25,7 +26,6 @@
 namespace {
 std::atomic<long> gBlocks{0};        // blocks of frames alive
 std::atomic<long> gBlocksMade{0};    // ever
-std::atomic<long> gFailAfter{-1};    // the plain allocation that fails: 0 is the next one, -1 none
 constexpr std::size_t BlockAlignment = 64 * 1024;
 
 void* Allocate(std::size_t size, std::size_t alignment)
@@ -37,14 +37,7 @@ void* Allocate(std::size_t size, std::size_t alignment)
 }
 }  // namespace
 
-void* operator new(std::size_t size)
-{
-    if (gFailAfter.load() >= 0 && gFailAfter.fetch_sub(1) == 0)
-        throw std::bad_alloc();
-    return Allocate(size, alignof(std::max_align_t));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The plain operator new, which fails on request, is failing_new.cpp's.
 void* operator new(std::size_t size, std::align_val_t alignment)
 {
     if (std::size_t(alignment) == BlockAlignment) {
@@ -257,10 +250,11 @@ TEST_F(BlockImport, UndoStepsKeepTheFramesAfterTheListLetGoOfThem)
     EXPECT_EQ(gBlocks.load(), before);
 }
 
-// A redo of the import whose add fails at any allocation: the step keeps
-// its frames, so the undo that follows builds the picture from them and a
-// later redo brings every frame back.
-TEST_F(BlockImport, ARedoThatFailsKeepsTheFramesForTheNextUndo)
+// A redo of the import whose add fails at any allocation: the step stays
+// undone with its frames, the picture pending as it was, and the redo that
+// follows brings every frame back. A failure in the redraw after the add
+// leaves the redo done, the error kept.
+TEST_F(BlockImport, ARedoThatFailsKeepsTheFramesForTheNextRedo)
 {
     const long before = gBlocks.load();
     TChild child(nullptr, &Env, "NONAME1");
@@ -277,25 +271,39 @@ TEST_F(BlockImport, ARedoThatFailsKeepsTheFramesForTheNextUndo)
     for (long failing = 0; !redone && failing < 100; ++failing) {
         SCOPED_TRACE(failing);
         gFailAfter = failing;
-        child.UndoStack()->redo();
-        gFailAfter = -1;
-        if (!child.TakeCommandError()) {
+        try {
+            child.UndoStack()->redo();
             redone = true;
+        } catch (const std::bad_alloc&) {
+        }
+        gFailAfter = -1;
+        if (redone) {
+            if (child.TakeCommandError())
+                child.RenderView();
             break;
         }
+        EXPECT_FALSE(child.TakeCommandError()) << "a kept error besides the thrown one";
         ++failed;
-        // The step counts as redone; its undo gives the pending picture.
-        child.UndoStack()->undo();
-        ASSERT_FALSE(child.TakeCommandError());
+        // Still undone: the redo is offered again, the picture pending.
+        EXPECT_EQ(child.UndoStack()->index(), 0);
+        EXPECT_EQ(child.UndoStack()->redoText(), "Import");
         EXPECT_TRUE(child.ImportPending());
         EXPECT_EQ(child.List().Count(), 0);
+        EXPECT_EQ(child.FrameCount(), 0);
         EXPECT_EQ(child.Image(), picture);
+        EXPECT_EQ(gBlocks.load() - before, 1) << "the step holds the frames";
     }
     ASSERT_TRUE(redone);
     EXPECT_GE(failed, 1);
+    EXPECT_EQ(child.UndoStack()->index(), 1);
     EXPECT_EQ(child.FrameOrder(), cut);
     EXPECT_EQ(child.FrameCount(), 32);
     EXPECT_EQ(child.List().Frame(31)->Pixel(7, 7), 0xFF000000u | 31u << 8 | 63u);
+    // And back once more: the picture from the same frames.
+    child.UndoStack()->undo();
+    EXPECT_EQ(child.Image(), picture);
+    child.UndoStack()->redo();
+    EXPECT_EQ(child.FrameOrder(), cut);
     child.UndoStack()->clear();
     EXPECT_EQ(gBlocks.load() - before, 1);
 }

@@ -1,0 +1,339 @@
+// Every kind of step, undone and redone with one allocation after another
+// failing: a step that fails throws with the set and its stack as they
+// were (the Edit menu still offers the same step), and a plain undo or redo
+// afterwards gives the state it always did. A failure after the change
+// itself (a redraw) leaves the step done and the error kept.
+#include "tests/support/failing_new.h"
+#include "tests/support/frame_fixtures.h"
+
+#include "frameset/import.h"
+
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <new>
+
+namespace {
+
+struct TState {
+    int Index = 0;
+    bool CanUndo = false, CanRedo = false;
+    QString UndoText, RedoText;
+    std::vector<const TXBitmap*> Rows;
+    std::vector<bool> Selected;
+    bool Sorted = false;
+    int32_t FrameCount = 0, FrameWidth = 0, FrameHeight = 0, RowCount = 0;
+    TFrameSetSettings Settings;
+    bool ImportPending = false, Modified = false;
+    Bitmap Image;
+    bool operator==(const TState&) const = default;
+};
+
+void PrintTo(const TState& s, std::ostream* out)
+{
+    *out << "index " << s.Index << " undo \"" << s.UndoText.toStdString() << "\" redo \""
+         << s.RedoText.toStdString() << "\" |";
+    for (size_t i = 0; i < s.Rows.size(); ++i)
+        *out << " " << (s.Rows[i] ? s.Rows[i]->FName.toStdString() : "-") << (s.Selected[i] ? "*" : "");
+    *out << " | count " << s.FrameCount << ", " << s.FrameWidth << "x" << s.FrameHeight << ", per row "
+         << s.Settings.NoInRow << ", mode " << int(s.Settings.ViewMode) << ", pending " << s.ImportPending
+         << ", modified " << s.Modified << ", view " << s.Image.Width() << "x" << s.Image.Height();
+}
+
+TState StateOf(const TChild& c)
+{
+    TState s;
+    const TUndoStack& stack = *c.UndoStack();
+    s.Index = stack.index();
+    s.CanUndo = stack.canUndo();
+    s.CanRedo = stack.canRedo();
+    s.UndoText = stack.undoText();
+    s.RedoText = stack.redoText();
+    for (int i = 0; i < c.List().Count(); ++i) {
+        s.Rows.push_back(c.List().Frame(i));
+        s.Selected.push_back(c.List().Selected(i));
+    }
+    s.Sorted = c.List().Sorted();
+    s.FrameCount = c.FrameCount();
+    s.FrameWidth = c.FrameWidth();
+    s.FrameHeight = c.FrameHeight();
+    s.RowCount = c.RowCount();
+    s.Settings = c.Settings();
+    s.ImportPending = c.ImportPending();
+    s.Modified = c.Modified();
+    s.Image = c.Image();
+    return s;
+}
+
+// Frames of 4 by 3 named as given, the given rows selected, no step and no
+// modified flag left from building them.
+void Build(TChild& c, const std::vector<QString>& names, const std::vector<int>& selected)
+{
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    for (size_t i = 0; i < names.size(); ++i)
+        frames.push_back(Renamed(MarkedFrame(c, int(i), 4, 3), names[i]));
+    c.AddFrames(std::move(frames));
+    for (int row : selected)
+        c.SelectRow(row, true);
+    c.UndoStack()->clear();
+    c.MarkSaved();
+    c.RenderView();
+}
+
+std::vector<std::unique_ptr<TXBitmap>> NewFrames(TChild& c, int n)
+{
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    for (int i = 0; i < n; ++i)
+        frames.push_back(Renamed(MarkedFrame(c, 40 + i, 4, 3), QString("new%1").arg(i)));
+    return frames;
+}
+
+// Records what the set shows each time a step refreshes the menus: a
+// group's children each do once their change is made.
+struct TMenuRecorder : ChildHost {
+    void UpdateMenuItems(TChild* c) override
+    {
+        if (c)
+            Seen.push_back(c->FrameOrder());
+    }
+    std::vector<std::vector<const TXBitmap*>> Seen;
+};
+
+class UndoFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Pixels are drawn on the calling thread alone: the failures counted
+        // are all the step's.
+        Threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        ASSERT_TRUE(Dir.isValid());
+        // A 64 by 32 sheet for an import into 8 by 4 tiles of 8 by 8.
+        Bitmap sheet = Bitmap::FromRows(64, 32, [](int y, uint32_t* row) {
+            for (int x = 0; x < 64; ++x)
+                row[x] = 0xFF000000u | uint32_t(y) << 8 | uint32_t(x);
+        });
+        sheet.SaveToFile(Dir.filePath("sheet.bmp"));
+    }
+    void TearDown() override { QThreadPool::globalInstance()->setMaxThreadCount(Threads); }
+
+    void Import(TChild& c)
+    {
+        TImport& import = c.Import();
+        import.BeginImport(Dir.filePath("sheet.bmp"));
+        import.Fields.NoInRow = "8";
+        import.Fields.NoOfRows = "4";
+        import.Fields.Width = "64";
+        import.Fields.Height = "32";
+        import.ApplyImportValues();
+        ASSERT_TRUE(c.ImportPending());
+        import.Confirm();
+        ASSERT_EQ(c.FrameCount(), 32);
+    }
+
+    // Undoes (or redoes) the set's newest (or next) step with each
+    // allocation failing in turn, until one undo or redo makes none fail.
+    // After a failure that threw, everything is as before the call; after
+    // one kept (a redraw, once the change was made) the step is done. A
+    // plain undo or redo then gives the state of `done`, and the opposite
+    // call brings the state before back for the next round. Returns how
+    // many failures threw.
+    int FailEachAllocation(TChild& c, bool redo, TState* done = nullptr)
+    {
+        TUndoStack& stack = *c.UndoStack();
+        auto step = [&](bool forward) { forward ? stack.redo() : stack.undo(); };
+        const TState before = StateOf(c);
+        // The state a plain call gives, and back.
+        step(redo);
+        EXPECT_FALSE(c.TakeCommandError());
+        const TState after = StateOf(c);
+        EXPECT_NE(after, before);
+        step(!redo);
+        EXPECT_FALSE(c.TakeCommandError());
+        EXPECT_EQ(StateOf(c), before) << "the step is not taken back whole";
+        if (done)
+            *done = after;
+
+        int thrown = 0;
+        for (long failing = 0; failing < 10000; ++failing) {
+            SCOPED_TRACE(failing);
+            std::exception_ptr error;
+            const bool failed = FailingAllocation(failing, [&] {
+                try {
+                    step(redo);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (!failed) {
+                EXPECT_FALSE(error);
+                EXPECT_FALSE(c.TakeCommandError());
+                const bool ok = StateOf(c) == after;
+                EXPECT_TRUE(ok) << "the call no allocation failed in";
+                step(!redo);
+                return thrown;
+            }
+            if (error) {
+                ++thrown;
+                EXPECT_THROW(std::rethrow_exception(error), std::bad_alloc);
+                EXPECT_FALSE(c.TakeCommandError()) << "a kept error besides the thrown one";
+                const TState now = StateOf(c);
+                EXPECT_EQ(now, before);
+                if (now != before)
+                    return thrown;
+                // The same step again, as the Edit menu still offers it.
+                step(redo);
+                EXPECT_FALSE(c.TakeCommandError());
+                EXPECT_EQ(StateOf(c), after);
+            } else {
+                // Failed only in showing the change: done, the error kept.
+                EXPECT_TRUE(c.TakeCommandError());
+                EXPECT_EQ(StateOf(c).Rows, after.Rows);
+                EXPECT_EQ(StateOf(c).Index, after.Index);
+                c.RenderView();
+                EXPECT_EQ(StateOf(c), after);
+            }
+            step(!redo);
+            EXPECT_FALSE(c.TakeCommandError());
+            const TState back = StateOf(c);
+            EXPECT_EQ(back, before);
+            if (back != before)
+                return thrown;
+        }
+        ADD_FAILURE() << "no undo or redo without a failure";
+        return thrown;
+    }
+
+    TEnvironment Env;
+    QTemporaryDir Dir;
+    int Threads = 0;
+};
+
+TEST_F(UndoFailure, AStepThatFailsLeavesTheSetAndTheStackAsTheyWere)
+{
+    const std::vector<QString> names = {"d", "b", "c", "a"};
+    const struct {
+        const char* Name;
+        std::function<void(UndoFailure&, TChild&)> Make;  // the step, done
+        bool UndoAllocates, RedoAllocates;  // the change itself does
+        bool Sorted = false;  // automatic sort on
+    } cases[] = {
+        {"sort", [&](UndoFailure&, TChild& c) { Build(c, names, {1, 2}); c.SortFrames(); }, true, true},
+        {"reverse", [&](UndoFailure&, TChild& c) { Build(c, names, {0, 3}); c.ReverseFrames(); }, true, true},
+        {"delete", [&](UndoFailure&, TChild& c) { Build(c, names, {1, 2}); c.DeleteSelection(); }, true, true},
+        // Appended rows fit in the room the rows had: the redo allocates nothing.
+        {"add", [&](UndoFailure&, TChild& c) { Build(c, names, {1}); c.AddFrames(NewFrames(c, 2)); }, true, false},
+        {"add to an empty set", [](UndoFailure&, TChild& c) { c.AddFrames(NewFrames(c, 3)); }, true, false},
+        {"add in sorted mode",
+         [&](UndoFailure&, TChild& c) {
+             Build(c, names, {1});
+             c.AddFrames(NewFrames(c, 2));
+         },
+         true, true, true},
+        {"settings",
+         [&](UndoFailure&, TChild& c) {
+             Build(c, names, {});
+             TFrameSetSettings s = c.Settings();
+             s.NoInRow = 2;
+             s.Interval = 90;
+             s.ViewMode = 1;
+             c.ApplySettings(s);
+         },
+         false, false},
+        {"import", [this](UndoFailure&, TChild& c) { Import(c); }, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TEnvironment env;
+        env.AutomaticSort = k.Sorted;
+        TChild child(nullptr, &env, "NONAME1");
+        k.Make(*this, child);
+        ASSERT_FALSE(child.TakeCommandError());
+        ASSERT_TRUE(child.UndoStack()->canUndo());
+        const TState done = StateOf(child);
+        TState undone;
+        const int undoThrown = FailEachAllocation(child, false, &undone);
+        ASSERT_EQ(StateOf(child), done);
+        child.UndoStack()->undo();
+        ASSERT_EQ(StateOf(child), undone);
+        const int redoThrown = FailEachAllocation(child, true);
+        ASSERT_EQ(StateOf(child), undone);
+        EXPECT_EQ(undoThrown >= 1, k.UndoAllocates) << undoThrown << " undos failed";
+        EXPECT_EQ(redoThrown >= 1, k.RedoAllocates) << redoThrown << " redos failed";
+        child.UndoStack()->redo();
+        EXPECT_EQ(StateOf(child), done);
+        EXPECT_FALSE(child.TakeCommandError());
+    }
+}
+
+// A group whose later child fails while the group is undone or redone: the
+// children already run go back, so the group is all or nothing.
+TEST_F(UndoFailure, AGroupThatFailsMidwayPutsBackTheChildrenAlreadyRun)
+{
+    TMenuRecorder host;
+    TChild child(&host, &Env, "NONAME1");
+    Build(child, {"d", "b", "c", "a", "e"}, {});
+    child.BeginChanges("Tidy");
+    child.SortFrames();
+    child.SelectRow(1, true);
+    child.SelectRow(3, true);
+    child.DeleteSelection();
+    child.ReverseFrames();
+    child.EndChanges();
+    ASSERT_EQ(child.UndoStack()->count(), 1);
+    ASSERT_EQ(child.UndoStack()->command(0)->childCount(), 3);
+    ASSERT_EQ(child.UndoStack()->undoText(), "Tidy");
+    const TState done = StateOf(child);
+
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        if (redo)
+            child.UndoStack()->undo();
+        const TState before = StateOf(child);
+        int midway = 0;
+        for (long failing = 0;; ++failing) {
+            SCOPED_TRACE(failing);
+            ASSERT_LT(failing, 10000);
+            host.Seen.clear();
+            bool thrown = false;
+            const bool failed = FailingAllocation(failing, [&] {
+                try {
+                    redo ? child.UndoStack()->redo() : child.UndoStack()->undo();
+                } catch (const std::bad_alloc&) {
+                    thrown = true;
+                }
+            });
+            if (!failed)
+                break;
+            if (!thrown) {
+                // Only showing the change failed: done.
+                ASSERT_TRUE(child.TakeCommandError());
+                redo ? child.UndoStack()->undo() : child.UndoStack()->redo();
+                ASSERT_EQ(StateOf(child), before);
+                continue;
+            }
+            // A child had made its change when another failed.
+            if (!host.Seen.empty())
+                ++midway;
+            EXPECT_FALSE(child.TakeCommandError());
+            ASSERT_EQ(StateOf(child), before);
+        }
+        EXPECT_GE(midway, 2) << "failures after a child was run";
+        EXPECT_FALSE(child.TakeCommandError());
+        if (redo) {
+            EXPECT_EQ(StateOf(child), done);
+        } else {
+            // The rows before the group, and a redo that works.
+            EXPECT_EQ(StateOf(child).Index, 0);
+            EXPECT_EQ(child.FrameCount(), 5);
+            EXPECT_EQ(RowTexts(child.List()), (QStringList{"d", "b", "c", "a", "e"}));
+            child.UndoStack()->redo();
+            EXPECT_EQ(StateOf(child), done);
+        }
+    }
+}
+
+}  // namespace
