@@ -642,6 +642,51 @@ TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
     }
 }
 
+// A step whose change fails leaves the set and the Edit menu as they were:
+// the error box tells why, the menu offers the same step, and once the
+// cause is gone that step works.
+TEST_F(EditViewTest, AStepThatFailsKeepsItsPlaceInTheEditMenu)
+{
+    const struct {
+        const char* Name;
+        bool Redo;
+    } cases[] = {{"undo", false}, {"redo", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChild* c = Form.CreateChild("A");
+        AddFrames(*c, 4);
+        Activate(c);
+        c->ReverseFrames();
+        if (k.Redo)
+            Form.IDMB_Undo->trigger();
+        Form.UpdateMenuItems();
+        const QString undoCaption = Form.IDMB_Undo->text(), redoCaption = Form.IDMB_Redo->text();
+        const std::vector<const TXBitmap*> rows = c->FrameOrder();
+        // A row the step never knew: its arrangement no longer fits the list.
+        Internals(*c).FList.Add(TXBitmap::CreateNamed(c, "stranger"));
+        const size_t shown = Dialogs.Messages.size();
+        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
+        ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
+        EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
+        EXPECT_TRUE(Dialogs.Messages.back().Text.contains("arrangement of another list"))
+            << Dialogs.Messages.back().Text.toStdString();
+        EXPECT_FALSE(c->TakeCommandError());
+        EXPECT_EQ(c->UndoStack()->index(), k.Redo ? 0 : 1);
+        Form.UpdateMenuItems();
+        EXPECT_EQ(Form.IDMB_Undo->text(), undoCaption);
+        EXPECT_EQ(Form.IDMB_Redo->text(), redoCaption);
+        Internals(*c).FList.Delete(4);
+        EXPECT_EQ(c->FrameOrder(), rows);
+
+        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
+        EXPECT_EQ(Dialogs.Messages.size(), shown + 1);
+        EXPECT_EQ(c->UndoStack()->index(), k.Redo ? 1 : 0);
+        EXPECT_EQ(c->FrameOrder(), std::vector<const TXBitmap*>(rows.rbegin(), rows.rend()));
+        c->MarkSaved();
+        Form.FrameOf(c)->close();
+    }
+}
+
 // The toolbox's own Set and Outline... make steps the Edit menu takes back
 // and does again, leaving the whole set as it was each time.
 TEST_F(EditViewTest, ToolboxAppliesAndTheCropOutlineUndoneThroughTheEditMenu)
