@@ -336,4 +336,41 @@ TEST_F(UndoFailure, AGroupThatFailsMidwayPutsBackTheChildrenAlreadyRun)
     }
 }
 
+// When a group's put-back fails too, a child may run twice in the same
+// direction: it takes no frame away from the step, and the frames come back
+// whole with the next step the other way.
+TEST_F(UndoFailure, AStepRunTwiceTheSameWayKeepsItsFrames)
+{
+    const struct {
+        const char* Name;
+        std::function<void(UndoFailure&, TChild&)> Make;
+        bool Redo;  // runs the redo twice, after an undo
+    } cases[] = {
+        {"add undone", [](UndoFailure&, TChild& c) { c.AddFrames(NewFrames(c, 3)); }, false},
+        {"delete redone", [](UndoFailure&, TChild& c) { Build(c, {"a", "b", "c"}, {0, 2}); c.DeleteSelection(); }, true},
+        {"import undone", [this](UndoFailure&, TChild& c) { Import(c); }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChild child(nullptr, &Env, "NONAME1");
+        k.Make(*this, child);
+        TUndoStack& stack = *child.UndoStack();
+        if (k.Redo)
+            stack.undo();
+        const TState before = StateOf(child);
+        // The step itself, as a group's put-back reaches it.
+        TUndoStep* step = const_cast<TUndoStep*>(stack.command(stack.index() - (k.Redo ? 0 : 1)));
+        if (step->childCount() > 0)
+            step = const_cast<TUndoStep*>(step->child(0));
+        k.Redo ? step->redo() : step->undo();
+        const TState once = StateOf(child);
+        k.Redo ? step->redo() : step->undo();
+        EXPECT_EQ(StateOf(child).Rows, once.Rows);
+        EXPECT_EQ(StateOf(child).FrameCount, once.FrameCount);
+        k.Redo ? step->undo() : step->redo();
+        EXPECT_FALSE(child.TakeCommandError());
+        EXPECT_EQ(StateOf(child), before);
+    }
+}
+
 }  // namespace

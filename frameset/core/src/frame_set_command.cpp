@@ -180,7 +180,10 @@ bool TDeleteFramesCommand::Apply()
 
 void TDeleteFramesCommand::Reapply()
 {
-    FRows = FChild.TakeFrameRows(&FFrames);
+    std::vector<FrameList::TakenRow> taken = FChild.TakeFrameRows(&FFrames);
+    // Redone twice (a group's put-back that failed): the rows stay held.
+    if (FRows.empty())
+        FRows = std::move(taken);
     After([this] { FChild.RenderView(); });
     After([this] { FChild.UpdateButtons(); });
 }
@@ -254,6 +257,10 @@ void TAddFramesCommand::Revert()
     std::vector<FrameList::TakenRow> rows = FChild.TakeFrameRows(&FFrames);
     for (FrameList::TakenRow& row : rows)
         held[place.find(row.Frame.get())->second] = std::move(row.Frame);
+    // Undone twice (a group's put-back that failed): what is held stays.
+    for (size_t i = 0; i < held.size() && FHeld.size() == held.size(); ++i)
+        if (!held[i])
+            held[i] = std::move(FHeld[i]);
     FHeld = std::move(held);
     if (FWasEmpty) {
         FChild.FFrameWidth = FOldWidth;
@@ -410,7 +417,10 @@ void TImportCommand::Revert()
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
     // Nothing fails from here on but what only shows the change.
-    FRows = c.TakeFrameRows(&cut);
+    std::vector<FrameList::TakenRow> taken = c.TakeFrameRows(&cut);
+    // Undone twice (a group's put-back that failed): the rows stay held.
+    if (FRows.empty())
+        FRows = std::move(taken);
     After([&c] { c.RenderView(); });
     StoreCounts(FOld);
     c.FImportPending = true;
