@@ -337,4 +337,80 @@ TEST_F(UndoStackCase, AStepThatThrowsLeavesTheIndexWhereItWas)
     EXPECT_EQ(Events(), QStringList({"index 2"}));
 }
 
+// A step that fails when told to, and tells when it runs.
+class TFlakyStep : public TUndoStep {
+public:
+    struct TFails {
+        bool Redo = false, Undo = false;
+    };
+    TFlakyStep(QStringList& events, const QString& name, const TFails& fails)
+        : TUndoStep(name), FEvents(events), FFails(fails)
+    {
+    }
+    void redo() override
+    {
+        if (FFails.Redo)
+            throw std::runtime_error(("redo " + text()).toStdString());
+        FEvents << "do " + text();
+    }
+    void undo() override
+    {
+        if (FFails.Undo)
+            throw std::runtime_error(("undo " + text()).toStdString());
+        FEvents << "undo " + text();
+    }
+
+private:
+    QStringList& FEvents;
+    const TFails& FFails;
+};
+
+// A group whose child fails puts back the children it already ran and
+// throws that child's error: the group is done or undone as a whole, the
+// index where it was. A put-back that fails too is passed over.
+TEST_F(UndoStackCase, AGroupIsUndoneOrRedoneWhollyOrNotAtAll)
+{
+    QStringList events;
+    TFlakyStep::TFails a, b, c;
+    S.beginMacro("g");
+    S.push(std::make_unique<TFlakyStep>(events, "a", a));
+    S.push(std::make_unique<TFlakyStep>(events, "b", b));
+    S.push(std::make_unique<TFlakyStep>(events, "c", c));
+    S.endMacro();
+    events.clear();
+    Events();
+    auto failure = [&](bool redo) {
+        try {
+            redo ? S.redo() : S.undo();
+        } catch (const std::runtime_error& e) {
+            return QString(e.what());
+        }
+        return QString();
+    };
+
+    b.Undo = true;
+    EXPECT_EQ(failure(false), "undo b");
+    EXPECT_EQ(events, QStringList({"undo c", "do c"}));
+    EXPECT_EQ(S.index(), 1);
+    EXPECT_EQ(S.undoText(), "g");
+    b.Undo = false;
+    events.clear();
+    S.undo();
+    EXPECT_EQ(events, QStringList({"undo c", "undo b", "undo a"}));
+    EXPECT_EQ(Events(), QStringList({"index 0"}));
+
+    c.Redo = true;
+    events.clear();
+    EXPECT_EQ(failure(true), "redo c");
+    EXPECT_EQ(events, QStringList({"do a", "do b", "undo b", "undo a"}));
+    EXPECT_EQ(S.index(), 0);
+    EXPECT_EQ(S.redoText(), "g");
+
+    b.Undo = true;
+    events.clear();
+    EXPECT_EQ(failure(true), "redo c") << "the first failure is the one thrown";
+    EXPECT_EQ(events, QStringList({"do a", "do b", "undo a"}));
+    EXPECT_EQ(Events(), QStringList()) << "no index moved since the plain undo";
+}
+
 }  // namespace
