@@ -416,7 +416,7 @@ void TImportCommand::Revert()
     PasteCells(picture, FCutOrder, FCut.X, FCut.Y, FCut.NoInRow);
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
-    // Nothing fails from here on but what only shows the change.
+    // The rows go all or none; after them only what shows the change may fail.
     std::vector<FrameList::TakenRow> taken = c.TakeFrameRows(&cut);
     // Undone twice (a group's put-back that failed): the rows stay held.
     if (FRows.empty())
