@@ -8,6 +8,7 @@
 
 #include "frameset/import.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -266,6 +267,73 @@ TEST_F(UndoFailure, AStepThatFailsLeavesTheSetAndTheStackAsTheyWere)
         child.UndoStack()->redo();
         EXPECT_EQ(StateOf(child), done);
         EXPECT_FALSE(child.TakeCommandError());
+    }
+}
+
+// The delete itself, its first run, alone and in a group (whose step the
+// stack must first make room for), with each allocation failing in turn: it
+// throws, and either no frame was deleted, or the frames are gone from the
+// list into a step whose undo brings them back. Never are frames gone with
+// no way back (a failed redraw after the rows went, or no room on the stack
+// for the step).
+TEST_F(UndoFailure, ADeleteThatFailsLosesNoFrame)
+{
+    const struct {
+        const char* Name;
+        bool Group;
+        const char* UndoText;
+    } cases[] = {{"alone", false, "Delete 2 frames"}, {"in a group", true, "Tidy"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        int nothingDone = 0, doneAndUndoable = 0;
+        bool finished = false;
+        for (long failing = 0; failing < 10000 && !finished; ++failing) {
+            SCOPED_TRACE(failing);
+            TChild child(nullptr, &Env, "NONAME1");
+            Build(child, {"d", "b", "c", "a"}, {1, 2});
+            const TState before = StateOf(child);
+            std::exception_ptr error;
+            const bool failed = FailingAllocation(failing, [&] {
+                try {
+                    if (k.Group)
+                        child.BeginChanges("Tidy");
+                    const auto end = qScopeGuard([&] {
+                        if (k.Group)
+                            child.EndChanges();
+                    });
+                    child.DeleteSelection();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            EXPECT_FALSE(child.TakeCommandError()) << "an error kept besides the thrown one";
+            if (!failed) {
+                EXPECT_FALSE(error);
+                EXPECT_EQ(child.FrameCount(), 2);
+                EXPECT_GT(nothingDone, 0);
+                EXPECT_GT(doneAndUndoable, 0) << "no failure came after the rows went";
+                finished = true;
+                continue;
+            }
+            ASSERT_TRUE(error);
+            EXPECT_THROW(std::rethrow_exception(error), std::bad_alloc);
+            const TState now = StateOf(child);
+            if (now.Rows == before.Rows) {
+                ++nothingDone;
+                EXPECT_EQ(now.Selected, before.Selected);
+                EXPECT_EQ(now.FrameCount, before.FrameCount);
+                continue;
+            }
+            ++doneAndUndoable;
+            EXPECT_EQ(child.FrameCount(), 2);
+            ASSERT_TRUE(child.UndoStack()->canUndo());
+            EXPECT_EQ(child.UndoStack()->undoText(), k.UndoText);
+            child.UndoStack()->undo();
+            EXPECT_FALSE(child.TakeCommandError());
+            EXPECT_EQ(StateOf(child).Rows, before.Rows);
+            EXPECT_EQ(StateOf(child).Selected, before.Selected);
+        }
+        EXPECT_TRUE(finished) << "no delete without a failure";
     }
 }
 

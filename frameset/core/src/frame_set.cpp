@@ -150,13 +150,6 @@ int TChild::DeleteSelected()
     return before - FFrameCount;
 }
 
-std::vector<FrameList::TakenRow> TChild::RemoveFrameRows(const std::vector<const TXBitmap*>* frames)
-{
-    std::vector<FrameList::TakenRow> removed = TakeFrameRows(frames);
-    AfterRowsChanged();
-    return removed;
-}
-
 std::vector<FrameList::TakenRow> TChild::TakeFrameRows(const std::vector<const TXBitmap*>* frames)
 {
     bool timerWasEnabled = FAnimationTimer.Enabled();

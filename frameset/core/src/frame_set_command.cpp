@@ -16,6 +16,23 @@
 
 void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
 {
+    // A failure in showing a change already made is kept by the step and
+    // thrown once the step is on the stack, so the change can be undone.
+    const std::exception_ptr earlier = TakeCommandError();
+    try {
+        Push(std::move(command));
+    } catch (...) {
+        FCommandError = earlier;
+        throw;
+    }
+    const std::exception_ptr failed = TakeCommandError();
+    FCommandError = earlier;
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+void TChild::Push(std::unique_ptr<TFrameSetCommand> command)
+{
     command->FModifiedBefore = FModified;
     // Whether the change itself marks the set shows only from a clear flag.
     WriteModified(false);
@@ -32,12 +49,28 @@ void TChild::Execute(std::unique_ptr<TFrameSetCommand> command)
     command->FModifiedAfter = FModified;
     if (!changed)
         return;
-    if (FGroupDepth > 0 && !FGroupOpen) {
-        FUndoStack->beginMacro(FGroupText);
-        FGroupOpen = true;
-    }
     command->FPushing = true;
-    FUndoStack->push(std::move(command));
+    std::unique_ptr<TUndoStep> step = std::move(command);
+    try {
+        if (FGroupDepth > 0 && !FGroupOpen) {
+            FUndoStack->beginMacro(FGroupText);
+            FGroupOpen = true;
+        }
+        FUndoStack->push(std::move(step));
+    } catch (...) {
+        // No room for the step (the stack holds it only once it has some):
+        // the change is taken back, so nothing is done that cannot be
+        // undone, and a delete's frames are not lost with the step.
+        if (step) {
+            auto* made = static_cast<TFrameSetCommand*>(step.get());
+            made->FPushing = false;
+            try {
+                made->undo();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 namespace {
@@ -165,16 +198,31 @@ void TReorderCommand::Revert() { Show(FBefore); }
 
 // ---------------------------------------------------------------- delete
 
+namespace {
+
+QString DeleteText(size_t frames)
+{
+    return frames == 1 ? QStringLiteral("Delete 1 frame") : QString("Delete %1 frames").arg(frames);
+}
+
+}  // namespace
+
 bool TDeleteFramesCommand::Apply()
 {
-    FRows = FChild.RemoveFrameRows(nullptr);
+    // Everything that may fail comes before the rows are taken or after
+    // they are held here: once taken, the frames stay with the step.
+    const size_t selected = size_t(FChild.FList.SelCount());
     FFrames.clear();
+    FFrames.reserve(selected);
+    setText(DeleteText(selected));
+    FRows = FChild.TakeFrameRows(nullptr);
     for (const FrameList::TakenRow& row : FRows)
         FFrames.push_back(row.Frame.get());
-    setText(FFrames.size() == 1 ? QStringLiteral("Delete 1 frame")
-                                : QString("Delete %1 frames").arg(FFrames.size()));
+    if (FRows.size() != selected)
+        After([this] { setText(DeleteText(FRows.size())); });
     if (FMarks && !FRows.empty())
-        FChild.MarkModified();
+        After([this] { FChild.MarkModified(); });
+    After([this] { FChild.AfterRowsChanged(); });
     return !FRows.empty();
 }
 

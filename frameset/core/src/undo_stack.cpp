@@ -1,6 +1,8 @@
 // The undo stack of a document and the steps it holds.
 #include "frameset/undo_stack.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- TUndoStep
 
 TUndoStep::~TUndoStep() = default;
@@ -59,19 +61,24 @@ bool MayMerge(const TUndoStep* last, const TUndoStep& step)
     return last && last->id() != -1 && last->id() == step.id();
 }
 
+// Room for one more step, growing by half or more: a long session pushes
+// thousands.
+void RoomForOne(std::vector<std::unique_ptr<TUndoStep>>& steps)
+{
+    if (steps.size() == steps.capacity())
+        steps.reserve(std::max<size_t>(16, steps.capacity() + steps.capacity() / 2));
+}
+
 }  // namespace
 
 TUndoStack::TUndoStack() = default;
 
 TUndoStack::~TUndoStack() = default;
 
-void TUndoStack::push(std::unique_ptr<TUndoStep> step)
+void TUndoStack::push(std::unique_ptr<TUndoStep>&& step)
 {
     // Room first: once the step has run, keeping it cannot fail.
-    if (FOpenGroups.empty())
-        FSteps.reserve(FSteps.size() + 1);
-    else
-        FOpenGroups.back()->FChildren.reserve(FOpenGroups.back()->FChildren.size() + 1);
+    RoomForOne(FOpenGroups.empty() ? FSteps : FOpenGroups.back()->FChildren);
     step->redo();
 
     if (!FOpenGroups.empty()) {

@@ -331,6 +331,8 @@ private:
     void WriteModified(bool on) { FModified = on; }
     // Applies a command and pushes it, or drops it when it changed nothing.
     void Execute(std::unique_ptr<TFrameSetCommand> command);
+    // Execute's own part, without the errors its step kept.
+    void Push(std::unique_ptr<TFrameSetCommand> command);
     void KeepCommandError(std::exception_ptr error);
     void StoreSettings(const TFrameSetSettings& s);
     // The view mode switch: redraws only when the mode really changes.
@@ -342,11 +344,8 @@ private:
     // The release's move itself, the placeholder still in the list.
     void DropSelected(int32_t row);
     // DeleteSelected's work on the selected rows, or on the rows of these
-    // frames: the timer is held while the rows go, the animation stays
-    // within what is left, and the view, menus and buttons follow.
-    std::vector<FrameList::TakenRow> RemoveFrameRows(const std::vector<const TXBitmap*>* frames);
-    // Its first half: the rows go, all or none, and the count and the
-    // animation follow; nothing is redrawn.
+    // frames: the rows go, all or none, the timer held meanwhile, and the
+    // count and the animation follow; nothing is redrawn.
     std::vector<FrameList::TakenRow> TakeFrameRows(const std::vector<const TXBitmap*>* frames);
     void AfterRowsChanged();
 

@@ -50,8 +50,9 @@ public:
     ~TUndoStack() override;
 
     // Runs the step's redo and keeps it, merged into the step before it
-    // where both allow.
-    void push(std::unique_ptr<TUndoStep> step);
+    // where both allow. Taken only once there is room for it: when that
+    // fails (no memory), the caller still holds the step.
+    void push(std::unique_ptr<TUndoStep>&& step);
     void undo();
     void redo();
     // Deletes every step: the index and the clean index go back to 0.
