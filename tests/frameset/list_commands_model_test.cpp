@@ -221,4 +221,68 @@ TEST(WholeListCommands, SortedAddsIntoReorderedRowsMatchOneInsertEach)
     EXPECT_EQ(RowsOf(fast), RowsOf(slow));
 }
 
+// Names of many rows, as the sorted adds into reordered rows see them: a
+// code of their keys that tells every key apart (digits), one that keeps
+// only the highest bits (letters), keys of two-byte characters, and names
+// that only tie.
+struct BigNames {
+    const char* Name;
+    std::function<QString(std::mt19937&)> Make;
+};
+
+const BigNames BigSets[] = {
+    {"digits", [](std::mt19937& r) { return QString("f%1").arg(r() % 9000, 5, 10, QChar('0')); }},
+    {"letters",
+     [](std::mt19937& r) {
+         QString name;
+         for (int k = 3 + int(r() % 10); k > 0; --k)
+             name += QChar(char16_t((r() % 2 ? u'a' : u'A') + r() % 26));
+         return name;
+     }},
+    {"beyond Latin-1",
+     [](std::mt19937& r) {
+         QString name;
+         for (int k = 1 + int(r() % 6); k > 0; --k)
+             name += QChar(char16_t(u'\u03b1' + r() % 6));
+         return name;
+     }},
+    {"all alike", [](std::mt19937&) { return QString("sheet"); }},
+};
+
+// Enough rows that they fill dozens of blocks, split many of them and shift
+// every block's start, after a reverse and a rotation.
+TEST(WholeListCommands, LargeSortedAddsIntoReorderedRowsMatchOneInsertEach)
+{
+    for (const BigNames& set : BigSets) {
+        SCOPED_TRACE(set.Name);
+        std::mt19937 random(7);
+        FrameList fast, slow;
+        fast.SetSorted(true);
+        slow.SetSorted(true);
+        std::vector<std::unique_ptr<TXBitmap>> frames, slowFrames;
+        for (uint32_t i = 0; i < 6000; ++i) {
+            const QString name = set.Make(random);
+            frames.push_back(TaggedFrame(name, i));
+            slowFrames.push_back(TaggedFrame(name, i));
+        }
+        fast.AddRows(frames);
+        slow.AddRows(slowFrames);
+        fast.Reverse();
+        slow.Reverse();
+        fast.RotateBack(2500);
+        slow.RotateBack(2500);
+        frames.clear();
+        slowFrames.clear();
+        for (uint32_t i = 0; i < 14000; ++i) {
+            const QString name = set.Make(random);
+            frames.push_back(TaggedFrame(name, NewTags + i));
+            slowFrames.push_back(TaggedFrame(name, NewTags + i));
+        }
+        fast.AddRows(frames);
+        for (std::unique_ptr<TXBitmap>& frame : slowFrames)
+            slow.Add(std::move(frame));
+        ASSERT_EQ(RowsOf(fast), RowsOf(slow));
+    }
+}
+
 }  // namespace

@@ -19,6 +19,44 @@ namespace {
 
 const QString NoName;
 
+// Of each byte of a set of keys, the bits from its lowest to its highest
+// that differ among them, highest byte first: the bits around them are
+// alike in every key, so these packed together order the keys as the whole
+// keys do (a digit's four bits of its character's eight).
+class DifferingBits {
+public:
+    // allOnes and anyOnes: the keys and-ed and or-ed together.
+    DifferingBits(uint64_t allOnes, uint64_t anyOnes)
+    {
+        for (int b = 7; b >= 0; --b) {
+            const uint32_t differ = uint32_t((allOnes ^ anyOnes) >> (8 * b)) & 0xFF;
+            if (differ == 0)
+                continue;
+            const int low = std::countr_zero(differ), width = std::bit_width(differ) - low;
+            FFields[size_t(FCount++)] = Field{8 * b + low, width};
+            FBits += width;
+        }
+    }
+    // How many bits Pack gives.
+    int Count() const { return FBits; }
+    uint64_t Pack(uint64_t key) const
+    {
+        uint64_t packed = 0;
+        for (int i = 0; i < FCount; ++i) {
+            const Field f = FFields[size_t(i)];
+            packed = (packed << f.Width) | ((key >> f.Shift) & ((uint64_t(1) << f.Width) - 1));
+        }
+        return packed;
+    }
+
+private:
+    struct Field {
+        int Shift, Width;
+    };
+    std::array<Field, 8> FFields{};
+    int FCount = 0, FBits = 0;
+};
+
 // The names with their case folded once, side by side in one buffer, and
 // each name's first characters as one number: sorting a large set then
 // reads each name once, in list order with the memory asked for ahead,
@@ -74,6 +112,9 @@ public:
     }
 
     void Prefetch(uint32_t i) const { __builtin_prefetch(&FKey[i]); }
+    uint64_t Key(uint32_t i) const { return FKey[i]; }
+    // Whether rows whose keys differ are ordered by their keys alone.
+    bool KeysDecide() const { return FPlain.empty(); }
 
     // Row numbers first .. first + count - 1 in a stable order by Less.
     std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const
@@ -268,23 +309,8 @@ private:
             restLow = std::min(restLow, rest);
             restHigh = std::max(restHigh, rest);
         }
-        // Of each byte of the key, the bits from its lowest to its highest
-        // that differ among the rows, highest byte first: the bits around
-        // them are alike in every row, so these order the rows as the
-        // whole bytes do (a digit's four bits of its character's eight).
-        struct Field {
-            int Shift, Width;
-        };
-        std::array<Field, 8> fields{};
-        int fieldCount = 0, fieldBits = 0;
-        for (int b = 7; b >= 0; --b) {
-            const uint32_t differ = uint32_t((allOnes ^ anyOnes) >> (8 * b)) & 0xFF;
-            if (differ == 0)
-                continue;
-            const int low = std::countr_zero(differ), width = std::bit_width(differ) - low;
-            fields[size_t(fieldCount++)] = Field{8 * b + low, width};
-            fieldBits += width;
-        }
+        const DifferingBits fields(allOnes, anyOnes);
+        const int fieldBits = fields.Count();
         const int restBits = restLow == restHigh ? 0 : 4;  // a rest is at most Step() + 1 <= 9
         int placeBits = 1;
         while ((uint64_t(rows[n - 1]) >> placeBits) != 0)
@@ -293,12 +319,7 @@ private:
         if (keyBits + placeBits > 64)
             return false;
         const auto packedKey = [&](uint32_t row) {
-            const uint64_t key = keyOf(row);
-            uint64_t packed = 0;
-            for (int i = 0; i < fieldCount; ++i) {
-                const Field f = fields[size_t(i)];
-                packed = (packed << f.Width) | ((key >> f.Shift) & ((uint64_t(1) << f.Width) - 1));
-            }
+            uint64_t packed = fields.Pack(keyOf(row));
             if (restBits)
                 packed = (packed << restBits) | restOf(row);
             return packed;
@@ -416,117 +437,200 @@ private:
 
 // Row numbers in list order, in blocks of a few hundred, for a list that
 // grows one insert at a time: finding the n-th row and inserting cost about
-// a block's length instead of the whole list's.
+// a block's length instead of the whole list's. Each row number shares its
+// word with a code of its key, so a probe reads one word: the bits of the
+// keys that differ among the rows, as many of the highest as fit in 32, in
+// their order. Where those fit, equal codes mean equal keys.
 class BlockedOrder {
 public:
-    explicit BlockedOrder(uint32_t n)
+    // Rows 0 .. n - 1 in that order, with room for total rows.
+    BlockedOrder(const NameKeys& keys, uint32_t n, uint32_t total)
+        : FKeys(keys), FKeysDecide(keys.KeysDecide()), FCode(CodeOf(keys, total)),
+          FCodeShift(std::max(0, FCode.Count() - 32))
     {
-        for (uint32_t first = 0; first < n || FBlocks.empty(); first += Block) {
-            std::vector<uint32_t>& block = FBlocks.emplace_back();
-            for (uint32_t k = first; k < std::min(n, first + Block); ++k)
-                block.push_back(k);
+        const size_t initial = std::max<size_t>(1, (n + Half - 1) / Half);
+        // A block splits only after it took Half rows since it began.
+        const size_t most = initial + (total - n) / Half + 1;
+        FPool = std::make_unique_for_overwrite<uint64_t[]>(most * Cap);
+        FPages.resize((total + Recount) / Page + 2);
+        FStarts.assign(1, 0);
+        for (size_t b = 0; b < initial; ++b) {
+            uint64_t* block = NewBlock() + Margin;
+            FBlocks.push_back(block);
+            const uint32_t first = uint32_t(b * Half), last = std::min<uint32_t>(n, first + Half);
+            for (uint32_t k = first; k < last; ++k)
+                block[k - first] = Entry(k);
+            FStarts.push_back(std::max(first, last));
         }
-        Recount();
+        Repage();
     }
     size_t Size() const { return FStarts.back(); }
+    // A row number with the code of its key above it.
+    uint64_t Entry(uint32_t row) const { return ((FCode.Pack(FKeys.Key(row)) >> FCodeShift) << 32) | row; }
+    struct Place {
+        size_t Block, Local;
+    };
     // Where std::upper_bound over the rows in this order ends, probing the
     // same rows in the same sequence. Once what is left lies in one block,
     // the search goes on in that block alone.
-    template <class Less>
-    size_t UpperBound(uint32_t value, Less less) const
+    Place UpperBound(uint64_t entry) const
     {
         size_t first = 0, len = Size(), b = 0;
-        // The blocks what is left lies in.
-        size_t low = 0, high = FBlocks.size() - 1;
         while (len > 0) {
-            const size_t half = len >> 1;
-            b = BlockOf(first + half, low, high);
+            const size_t half = len >> 1, probe = first + half;
+            b = BlockOf(probe);
             if (first >= FStarts[b] && first + len <= FStarts[b + 1])
                 break;
-            if (less(value, FBlocks[b][first + half - FStarts[b]])) {
+            if (Before(entry, FBlocks[b][probe - FStarts[b]])) {
                 len = half;
-                high = b;
             } else {
-                first += half + 1;
+                first = probe + 1;
                 len -= half + 1;
-                low = b;
             }
         }
-        if (len == 0)
-            return first;
-        const uint32_t* rows = FBlocks[b].data();
+        if (len == 0) {
+            b = first == Size() ? FBlocks.size() - 1 : BlockOf(first);
+            return {b, first - FStarts[b]};
+        }
+        const uint64_t* block = FBlocks[b];
         size_t local = first - FStarts[b];
         while (len > 0) {
             const size_t half = len >> 1;
-            if (less(value, rows[local + half])) {
-                len = half;
-            } else {
-                local += half + 1;
-                len -= half + 1;
-            }
+            // The next probe's word either way, asked for while this one is
+            // compared; no branch on the outcome.
+            __builtin_prefetch(block + local + (half >> 1));
+            __builtin_prefetch(block + local + half + 1 + ((len - half - 1) >> 1));
+            const size_t right = Before(entry, block[local + half]) ? 0 : ~size_t(0);
+            local += (half + 1) & right;
+            len = half + ((len - 2 * half - 1) & right);
         }
-        return FStarts[b] + local;
+        return {b, local};
     }
-    void Insert(size_t index, uint32_t value)
+    void Insert(Place at, uint64_t entry)
     {
-        const size_t b = index == Size() ? FBlocks.size() - 1 : BlockOf(index);
-        std::vector<uint32_t>& block = FBlocks[b];
-        block.insert(block.begin() + ptrdiff_t(index - FStarts[b]), value);
-        if (block.size() >= 2 * Block) {
-            std::vector<uint32_t> upper(block.begin() + Block, block.end());
-            block.resize(Block);
-            FBlocks.insert(FBlocks.begin() + ptrdiff_t(b) + 1, std::move(upper));
-            Recount();
+        uint64_t* block = FBlocks[at.Block];
+        const size_t size = FStarts[at.Block + 1] - FStarts[at.Block];
+        // The rows before the place move down or those after it move up,
+        // whichever are fewer and have room.
+        const size_t before = size_t(block - BufferOf(block)), after = Cap - before - size;
+        if (before > 0 && (at.Local < size - at.Local || after == 0)) {
+            std::memmove(block - 1, block, at.Local * sizeof *block);
+            FBlocks[at.Block] = --block;
         } else {
-            // Four at a time: this runs for every row added.
-            using Four = uint32_t __attribute__((vector_size(16)));
-            uint32_t* starts = FStarts.data();
-            size_t k = b + 1;
-            for (const size_t end = FStarts.size(); k + 4 <= end; k += 4) {
-                Four four;
-                std::memcpy(&four, starts + k, sizeof four);
-                four += 1;
-                std::memcpy(starts + k, &four, sizeof four);
-            }
-            for (const size_t end = FStarts.size(); k < end; ++k)
-                ++starts[k];
+            std::memmove(block + at.Local + 1, block + at.Local, (size - at.Local) * sizeof *block);
+        }
+        block[at.Local] = entry;
+        // The blocks after it begin one row later. Four at a time: this
+        // runs for every row added.
+        using Four = uint32_t __attribute__((vector_size(16)));
+        uint32_t* starts = FStarts.data();
+        size_t k = at.Block + 1;
+        const size_t end = FStarts.size();
+        for (; k + 4 <= end; k += 4) {
+            Four four;
+            std::memcpy(&four, starts + k, sizeof four);
+            four += 1;
+            std::memcpy(starts + k, &four, sizeof four);
+        }
+        for (; k < end; ++k)
+            ++starts[k];
+        if (size + 1 == Cap) {
+            // Full: the upper half moves to a new block, each half to the
+            // middle of its own.
+            uint64_t* upper = NewBlock() + Margin;
+            std::memcpy(upper, block + Half, Half * sizeof *block);
+            std::memmove(block + Margin, block, Half * sizeof *block);
+            FBlocks[at.Block] = block + Margin;
+            FBlocks.insert(FBlocks.begin() + ptrdiff_t(at.Block) + 1, upper);
+            FStarts.insert(FStarts.begin() + ptrdiff_t(at.Block) + 1, FStarts[at.Block] + Half);
+            Repage();
+        } else if (--FUntilRepage == 0) {
+            Repage();
         }
     }
-    std::vector<uint32_t> Flat() const
+    // Calls visit(i, row, ahead) for each row in order, with ahead the row
+    // a few places on in the same block (or the row itself).
+    template <class Visit>
+    void InOrder(Visit visit) const
     {
-        std::vector<uint32_t> out;
-        out.reserve(Size());
-        for (const std::vector<uint32_t>& block : FBlocks)
-            out.insert(out.end(), block.begin(), block.end());
-        return out;
+        constexpr size_t Ahead = 16;
+        for (size_t b = 0, i = 0; b < FBlocks.size(); ++b) {
+            const uint64_t* block = FBlocks[b];
+            const size_t size = FStarts[b + 1] - FStarts[b];
+            for (size_t k = 0; k < size; ++k, ++i)
+                visit(i, uint32_t(block[k]), uint32_t(block[k + Ahead < size ? k + Ahead : k]));
+        }
     }
 
 private:
-    static constexpr uint32_t Block = 512;
+    // A block holds up to Cap rows, somewhere in its Cap places, with room
+    // on both sides; it splits in halves when full. No block but the last
+    // holds fewer than Half rows.
+    static constexpr size_t Cap = 1024, Half = Cap / 2, Margin = (Cap - Half) / 2, Page = Half, Recount = Half / 2;
 
-    // The block holding index, one of low .. high: the last one starting
-    // at or before it. Without branches, as which way a search goes cannot
-    // be foreseen.
-    size_t BlockOf(size_t index, size_t low = 0, size_t high = SIZE_MAX) const
+    static DifferingBits CodeOf(const NameKeys& keys, uint32_t total)
     {
-        const uint32_t* starts = FStarts.data();
-        for (size_t n = std::min(high, FBlocks.size() - 1) - low + 1; n > 1;) {
-            const size_t half = n / 2;
-            low = starts[low + half] <= index ? low + half : low;
-            n -= half;
+        uint64_t allOnes = ~uint64_t(0), anyOnes = 0;
+        for (uint32_t i = 0; i < total; ++i) {
+            allOnes &= keys.Key(i);
+            anyOnes |= keys.Key(i);
         }
-        return low;
+        return DifferingBits(allOnes, anyOnes);
     }
-    void Recount()
+    uint64_t* NewBlock() { return FPool.get() + (FUsed++) * Cap; }
+    // The start of the Cap places that a block's rows lie in.
+    uint64_t* BufferOf(uint64_t* block) const { return FPool.get() + size_t(block - FPool.get()) / Cap * Cap; }
+
+    // Whether the entry's row sorts before the other's, as NameKeys::Less
+    // does: by the codes where they differ.
+    bool Before(uint64_t entry, uint64_t other) const
     {
-        FStarts.assign(1, 0);
-        for (const std::vector<uint32_t>& block : FBlocks)
-            FStarts.push_back(FStarts.back() + uint32_t(block.size()));
+        if ((entry >> 32) != (other >> 32) && FKeysDecide)
+            return entry < other;
+        return FKeys.LessOnRest(uint32_t(entry), uint32_t(other));
     }
 
-    std::vector<std::vector<uint32_t>> FBlocks;
+    // The block holding index. Since the pages were last counted, each
+    // block began at most Recount rows later, and it holds at least Half:
+    // the block of the page's first row then, the one before or after.
+    size_t BlockOf(size_t index) const
+    {
+        const size_t b = FPages[index / Page];
+        // Mostly that one: foreseen, so the probe need not wait for the check.
+        if (__builtin_expect(FStarts[b] > index, 0))
+            return b - 1;
+        if (__builtin_expect(FStarts[b + 1] <= index, 0))
+            return b + 1;
+        return b;
+    }
+    void Repage()
+    {
+        FUntilRepage = Recount;
+        size_t b = 0;
+        for (size_t page = 0; page * Page < Size(); ++page) {
+            while (FStarts[b + 1] <= page * Page)
+                ++b;
+            FPages[page] = uint32_t(b);
+        }
+        // Pages that rows added before the next count reach.
+        for (size_t page = (Size() + Page - 1) / Page; page <= (Size() + Recount) / Page; ++page)
+            FPages[page] = uint32_t(FBlocks.size() - 1);
+    }
+
+    const NameKeys& FKeys;
+    const bool FKeysDecide;
+    const DifferingBits FCode;
+    // The bits of FCode past the highest 32 that the codes drop.
+    const int FCodeShift;
+    std::unique_ptr<uint64_t[]> FPool;
+    size_t FUsed = 0;
+    // The blocks in list order.
+    std::vector<uint64_t*> FBlocks;
     // FStarts[b] is the index of block b's first row; the last entry is the size.
     std::vector<uint32_t> FStarts;
+    // FPages[p] is the block that held row p * Page when last counted.
+    std::vector<uint32_t> FPages;
+    size_t FUntilRepage = Recount;
 };
 
 }  // namespace
@@ -671,23 +775,20 @@ void FrameList::AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames)
     // Rows reordered since (reverse, rotate, drag): each Add puts its row
     // where a binary search over the rows of that moment ends. The same
     // searches, on row numbers kept in blocks.
-    BlockedOrder blocked{uint32_t(n0)};
-    for (uint32_t j = uint32_t(n0); j < uint32_t(n0 + m); ++j)
-        blocked.Insert(blocked.UpperBound(j, less), j);
-    const std::vector<uint32_t> order = blocked.Flat();
+    BlockedOrder blocked(keys, uint32_t(n0), uint32_t(n0 + m));
+    for (uint32_t j = uint32_t(n0); j < uint32_t(n0 + m); ++j) {
+        const uint64_t entry = blocked.Entry(j);
+        blocked.Insert(blocked.UpperBound(entry), entry);
+    }
     std::vector<Row> rebuilt(n0 + m);
     // From here on nothing allocates.
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + Ahead < order.size()) {
-            const uint32_t ahead = order[i + Ahead];
-            __builtin_prefetch(ahead < n0 ? static_cast<const void*>(&FRows[ahead]) : &frames[ahead - n0]);
-        }
-        const uint32_t k = order[i];
+    blocked.InOrder([&](size_t i, uint32_t k, uint32_t ahead) {
+        __builtin_prefetch(ahead < n0 ? static_cast<const void*>(&FRows[ahead]) : &frames[ahead - n0]);
         if (k < n0)
             rebuilt[i] = std::move(FRows[k]);
         else
             rebuilt[i] = Row(std::move(frames[k - n0]), false);
-    }
+    });
     FRows.swap(rebuilt);
     Changed();
 }
