@@ -209,6 +209,24 @@ const std::vector<Command>& Commands()
              }
              benchmark::DoNotOptimize(sum);
          }},
+        // One std::upper_bound per added row over 1.5 n sorted numbers, as
+        // many as the reordered sorted add ends with, and nothing inserted:
+        // what its searches cost at least.
+        {"floor_searches", [](FrameList& l, Batch& b, int n) {
+             std::mt19937_64 random(22);
+             b.Keys.resize(size_t(n) * 3 / 2);
+             for (uint64_t& k : b.Keys)
+                 k = random();
+             std::sort(b.Keys.begin(), b.Keys.end());
+             b.Plain = PlainWords(size_t(n), 23);
+             benchmark::DoNotOptimize(l);
+         },
+         [](FrameList&, Batch& b, int) {
+             size_t sum = 0;
+             for (const Batch::Word& w : b.Plain)
+                 sum += size_t(std::upper_bound(b.Keys.begin(), b.Keys.end(), w.W * 0x9E3779B97F4A7C15u) - b.Keys.begin());
+             benchmark::DoNotOptimize(sum);
+         }},
         // The rows gathered into a new block in a random order, as the last
         // step of a sort does.
         {"floor_gather", [](FrameList& l, Batch& b, int n) {
