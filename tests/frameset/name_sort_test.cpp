@@ -128,3 +128,70 @@ TEST(NameSort, SortedAddsSameAsOneInsertEach)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets of more names than one core folds: the names go in parts, and a
+// character above 255 or a surrogate in a late part only must still switch
+// every part to the wide keys or to Qt's comparison.
+struct ManyNames {
+    const char* Name;
+    std::function<QString(std::mt19937&, int i)> Make;
+};
+
+const ManyNames ManySets[] = {
+    {"long names", [](std::mt19937& r, int) { return "sheet-" + Glued(r, 3) + QString::number(r() % 5000); }},
+    {"beyond Latin-1 late",
+     [](std::mt19937& r, int i) {
+         return QString("f%1").arg(r() % 9000, 5, 10, QChar('0')) + (i > 30000 && r() % 7 == 0 ? "\u03a3" : "");
+     }},
+    // A letter outside the first plane and its capital, equal with case
+    // ignored, on a few names alike.
+    {"surrogates late",
+     [](std::mt19937& r, int i) {
+         if (i <= 30000)
+             return QString("f%1").arg(r() % 9000, 5, 10, QChar('0'));
+         return QString("f%1").arg(r() % 20, 5, 10, QChar('0')) + (r() % 2 ? "\U00010400" : "\U00010428");
+     }},
+};
+
+// What one sorted insert per row gives: the rows in a stable order by name,
+// case ignored, as the list compares them.
+std::vector<RowState> StablySorted(std::vector<RowState> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const RowState& a, const RowState& b) {
+        return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
+    });
+    for (RowState& row : rows)
+        row.Selected = false;
+    return rows;
+}
+
+TEST(NameSort, ManyNamesFoldedInPartsSortAsOneInsertEach)
+{
+    constexpr int Rows = 34000;
+    for (const ManyNames& set : ManySets) {
+        SCOPED_TRACE(set.Name);
+        std::mt19937 random(3);
+        FrameList list;
+        std::vector<std::unique_ptr<TXBitmap>> frames;
+        for (int i = 0; i < Rows; ++i)
+            frames.push_back(TaggedFrame(set.Make(random, i), uint32_t(i)));
+        list.AddRows(frames);
+        const std::vector<RowState> expected = StablySorted(RowsOf(list));
+        list.SortOnName();
+        ASSERT_EQ(RowsOf(list), expected);
+        // A sorted add into the sorted list of half as many more.
+        list.SetSorted(true);
+        std::vector<RowState> all = RowsOf(list);
+        frames.clear();
+        for (int i = 0; i < Rows / 2; ++i) {
+            frames.push_back(TaggedFrame(set.Make(random, Rows - i), uint32_t(Rows + i)));
+            all.push_back({frames.back()->FName, TagOf(frames.back().get()), false});
+        }
+        list.AddRows(frames);
+        ASSERT_EQ(RowsOf(list), StablySorted(all));
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "frameset/frame_list.h"
 
+#include "frameset/parallel.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -131,6 +133,8 @@ public:
 
 private:
     static constexpr size_t Ahead = 16, FrameAhead = 48;
+    // Rows folded on one core at least.
+    static constexpr size_t PartRows = 16384;
 
     static const QString& NameOf(const TXBitmap* frame) { return frame ? frame->FName : NoName; }
     static void PrefetchName(const TXBitmap* frame)
@@ -149,60 +153,117 @@ private:
 
     // Folds every name and makes its key. Narrow: the first eight
     // characters are their key's bytes and only those after them are kept;
-    // returns false, having stopped, at a character that folds above 255.
+    // returns false at a character that folds above 255. Many names are
+    // folded in parts on several cores: each name lies somewhere of its
+    // own, and every core waits for its own reads.
     template <class FrameOf>
     bool Fold(size_t n, FrameOf frameOf, bool narrow)
     {
         FSkip = narrow ? 8 : 0;
         FFolded.clear();
-        FFolded.reserve(narrow ? n : n * 8);
         FPlain.clear();
         FStart[0] = 0;
-        for (size_t i = 0; i < n; ++i) {
+        std::vector<uint32_t> notPlain;
+        const size_t part = std::max(PartRows, (n + size_t(ParallelThreads()) - 1) / size_t(ParallelThreads()));
+        if (n <= part) {
+            FFolded.reserve(narrow ? n : n * 8);
+            if (!FoldRows(0, n, frameOf, narrow, FFolded, notPlain))
+                return false;
+        } else {
+            // Each part's characters apart, its starts counted from its
+            // own first; then put one after another.
+            const size_t parts = (n + part - 1) / part;
+            std::vector<std::vector<char16_t>> folded(parts);
+            std::vector<std::vector<uint32_t>> partNotPlain(parts);
+            std::vector<char> wide(parts, 0);
+            ParallelFor(int64_t(parts), 1, [&](int64_t first, int64_t last) {
+                for (size_t p = size_t(first); p < size_t(last); ++p) {
+                    const size_t begin = p * part, end = std::min(n, begin + part);
+                    folded[p].reserve(narrow ? end - begin : (end - begin) * 8);
+                    wide[p] = !FoldRows(begin, end, frameOf, narrow, folded[p], partNotPlain[p]);
+                }
+            });
+            if (std::find(wide.begin(), wide.end(), 1) != wide.end())
+                return false;
+            std::vector<size_t> at(parts + 1, 0);
+            for (size_t p = 0; p < parts; ++p)
+                at[p + 1] = at[p] + folded[p].size();
+            if (at[parts] >= size_t(UINT32_MAX))
+                throw std::length_error("names too long to sort");
+            FFolded.resize(at[parts]);
+            ParallelFor(int64_t(parts), 1, [&](int64_t first, int64_t last) {
+                for (size_t p = size_t(first); p < size_t(last); ++p) {
+                    std::copy(folded[p].begin(), folded[p].end(), FFolded.begin() + ptrdiff_t(at[p]));
+                    for (size_t i = p * part, end = std::min(n, i + part); i < end; ++i)
+                        FStart[i + 1] += uint32_t(at[p]);
+                }
+            });
+            for (const std::vector<uint32_t>& rows : partNotPlain)
+                notPlain.insert(notPlain.end(), rows.begin(), rows.end());
+        }
+        if (!notPlain.empty()) {
+            FPlain.assign(n, true);
+            for (uint32_t i : notPlain)
+                FPlain[i] = false;
+        }
+        return true;
+    }
+
+    // Folds the names of rows begin .. end - 1 onto the end of folded, with
+    // their starts counted from folded's beginning, and lists the rows that
+    // hold a surrogate. Narrow: false, having stopped, at a character that
+    // folds above 255.
+    template <class FrameOf>
+    bool FoldRows(size_t begin, size_t end, FrameOf frameOf, bool narrow, std::vector<char16_t>& folded,
+                  std::vector<uint32_t>& notPlain)
+    {
+        for (size_t i = begin; i < end; ++i) {
             // Each frame lies somewhere of its own, and its name's
             // characters somewhere else again: ask for the frame far ahead
             // and, once it has come, for its characters nearer ahead, so
             // the waits for memory overlap.
-            if (i + FrameAhead < n)
+            if (i + FrameAhead < end)
                 PrefetchName(frameOf(i + FrameAhead));
-            if (i + Ahead < n)
+            if (i + Ahead < end)
                 PrefetchCharacters(frameOf(i + Ahead));
             const QString& name = NameOf(frameOf(i));
             const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
             const size_t length = size_t(name.size()), head = std::min<size_t>(length, FSkip);
-            const size_t at = FFolded.size();
+            const size_t at = folded.size();
             if (at + length >= size_t(UINT32_MAX))
                 throw std::length_error("names too long to sort");
-            FFolded.resize(at + length - head);
-            char16_t* tail = FFolded.data() + at;
+            folded.resize(at + length - head);
+            char16_t* tail = folded.data() + at;
             char16_t all = 0;
             bool plain = true;
             uint64_t key = 0;
             for (size_t k = 0; k < length; ++k) {
                 const char16_t u = in[k];
-                char16_t folded;
+                char16_t c;
                 if (u < 0x80) {
-                    folded = char16_t(u - u'A' < 26u ? u + 32 : u);
+                    c = char16_t(u - u'A' < 26u ? u + 32 : u);
                 } else {
-                    folded = char16_t(QChar(u).toCaseFolded().unicode());
+                    c = char16_t(QChar(u).toCaseFolded().unicode());
                     plain = plain && !QChar::isSurrogate(u);
                 }
-                all |= folded;
+                all |= c;
                 if (k < head)
-                    key |= uint64_t(folded) << (56 - 8 * k);
+                    key |= uint64_t(c) << (56 - 8 * k);
                 else
-                    tail[k - head] = folded;
+                    tail[k - head] = c;
             }
             if (narrow && all >= 0x100)
                 return false;
             FHead[i] = uint8_t(head);
             FStart[i + 1] = uint32_t(at + length - head);
-            FKey[i] = narrow ? key : KeyAt(uint32_t(i), 0);
-            if (!plain) {
-                if (FPlain.empty())
-                    FPlain.assign(n, true);
-                FPlain[i] = false;
+            if (!narrow) {
+                // Four characters of two bytes, as KeyAt makes them.
+                for (size_t k = 0; k < 4; ++k)
+                    key = (key << 16) | (k < length ? tail[k] : 0);
             }
+            FKey[i] = key;
+            if (!plain)
+                notPlain.push_back(uint32_t(i));
         }
         return true;
     }
