@@ -270,38 +270,60 @@ TEST_F(UndoFailure, AStepThatFailsLeavesTheSetAndTheStackAsTheyWere)
     }
 }
 
-// The delete itself, its first run, alone and in a group (whose step the
-// stack must first make room for), with each allocation failing in turn: it
-// throws, and either no frame was deleted, or the frames are gone from the
-// list into a step whose undo brings them back. Never are frames gone with
-// no way back (a failed redraw after the rows went, or no room on the stack
-// for the step).
-TEST_F(UndoFailure, ADeleteThatFailsLosesNoFrame)
+// A command's first run, with each allocation failing in turn: it throws,
+// and either nothing was done, or the change was made and is a step whose
+// undo takes it back. Never is a change made with no way back (a failed
+// redraw after the rows moved or went, or no room on the stack for the
+// step): a delete would lose its frames, a sort the order before it.
+TEST_F(UndoFailure, AFirstRunThatFailsLeavesNoChangeWithoutItsStep)
 {
     const struct {
         const char* Name;
-        bool Group;
+        std::function<void(TChild&)> Run;
         const char* UndoText;
-    } cases[] = {{"alone", false, "Delete 2 frames"}, {"in a group", true, "Tidy"}};
+    } cases[] = {
+        {"delete", [](TChild& c) { c.DeleteSelection(); }, "Delete 2 frames"},
+        {"delete in a group (the stack makes room for the group)",
+         [](TChild& c) {
+             c.BeginChanges("Tidy");
+             const auto end = qScopeGuard([&] { c.EndChanges(); });
+             c.DeleteSelection();
+         },
+         "Tidy"},
+        {"sort", [](TChild& c) { c.SortFrames(); }, "Sort"},
+        {"reverse", [](TChild& c) { c.ReverseFrames(); }, "Reverse"},
+    };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
+        const std::vector<QString> names = {"d", "b", "c", "a"};
+        // What a plain run gives, by name: each run has frames of its own.
+        const auto namesOf = [](const TChild& c) {
+            std::vector<QString> out;
+            for (int i = 0; i < c.List().Count(); ++i)
+                out.push_back(c.List().Frame(i)->FName);
+            return out;
+        };
+        std::vector<QString> doneNames;
+        bool doneModified = false;
+        {
+            TChild plain(nullptr, &Env, "NONAME1");
+            Build(plain, names, {1, 2});
+            k.Run(plain);
+            doneNames = namesOf(plain);
+            doneModified = plain.Modified();
+        }
+        ASSERT_NE(doneNames, names);
         int nothingDone = 0, doneAndUndoable = 0;
         bool finished = false;
         for (long failing = 0; failing < 10000 && !finished; ++failing) {
             SCOPED_TRACE(failing);
             TChild child(nullptr, &Env, "NONAME1");
-            Build(child, {"d", "b", "c", "a"}, {1, 2});
+            Build(child, names, {1, 2});
             const TState before = StateOf(child);
             std::exception_ptr error;
             const bool failed = FailingAllocation(failing, [&] {
                 try {
-                    if (k.Group)
-                        child.BeginChanges("Tidy");
-                    const auto end = qScopeGuard([&] {
-                        if (k.Group)
-                            child.EndChanges();
-                    });
-                    child.DeleteSelection();
+                    k.Run(child);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -309,9 +331,11 @@ TEST_F(UndoFailure, ADeleteThatFailsLosesNoFrame)
             EXPECT_FALSE(child.TakeCommandError()) << "an error kept besides the thrown one";
             if (!failed) {
                 EXPECT_FALSE(error);
-                EXPECT_EQ(child.FrameCount(), 2);
+                EXPECT_EQ(namesOf(child), doneNames);
+                EXPECT_EQ(child.Modified(), doneModified);
+                EXPECT_EQ(child.UndoStack()->undoText(), k.UndoText);
                 EXPECT_GT(nothingDone, 0);
-                EXPECT_GT(doneAndUndoable, 0) << "no failure came after the rows went";
+                EXPECT_GT(doneAndUndoable, 0) << "no failure came after the change";
                 finished = true;
                 continue;
             }
@@ -325,7 +349,8 @@ TEST_F(UndoFailure, ADeleteThatFailsLosesNoFrame)
                 continue;
             }
             ++doneAndUndoable;
-            EXPECT_EQ(child.FrameCount(), 2);
+            EXPECT_EQ(namesOf(child), doneNames);
+            EXPECT_EQ(now.Modified, doneModified) << "a change worth saving marks the set";
             ASSERT_TRUE(child.UndoStack()->canUndo());
             EXPECT_EQ(child.UndoStack()->undoText(), k.UndoText);
             child.UndoStack()->undo();
@@ -333,7 +358,7 @@ TEST_F(UndoFailure, ADeleteThatFailsLosesNoFrame)
             EXPECT_EQ(StateOf(child).Rows, before.Rows);
             EXPECT_EQ(StateOf(child).Selected, before.Selected);
         }
-        EXPECT_TRUE(finished) << "no delete without a failure";
+        EXPECT_TRUE(finished) << "no run without a failure";
     }
 }
 

@@ -180,8 +180,39 @@ FrameList::TArrangement FramesOnly(const FrameList& list)
 bool TReorderCommand::Apply()
 {
     FBefore = FramesOnly(FChild.FList);
-    FChange();
-    FAfter = FChild.FList.Arrangement();
+    // Room for the rows after, made before anything moves, so recording
+    // them cannot fail once they have (a drag's placeholder may go).
+    const FrameList& list = FChild.FList;
+    FAfter.Frames.reserve(size_t(list.Count()) + 1);
+    FAfter.Selected.reserve(size_t(list.Count()) + 1);
+    std::exception_ptr failed;
+    try {
+        FChange();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (size_t(list.Count()) > FAfter.Frames.capacity()) {
+        FAfter = list.Arrangement();
+    } else {
+        FAfter.Frames.clear();
+        FAfter.Selected.clear();
+        for (int i = 0; i < list.Count(); ++i) {
+            FAfter.Frames.push_back(list.Frame(i));
+            FAfter.Selected.push_back(list.Selected(i));
+        }
+        FAfter.Sorted = list.Sorted();
+    }
+    if (failed) {
+        // Failed before the rows moved: nothing was done.
+        if (FAfter == FBefore)
+            std::rethrow_exception(failed);
+        // Failed after (in the redraw): the move is kept as a step that can
+        // be undone, and marks the set as a move does; the error is thrown
+        // once the step is on the stack.
+        FChild.KeepCommandError(failed);
+        if (FAfter.Frames != FBefore.Frames)
+            After([this] { FChild.MarkModified(); });
+    }
     return FAfter != FBefore;
 }
 
