@@ -999,14 +999,21 @@ void FrameList::InsertRows(int index, std::vector<std::unique_ptr<TXBitmap>>& fr
 FrameList::TArrangement FrameList::Arrangement() const
 {
     TArrangement a;
-    a.Frames.reserve(FRows.size());
-    a.Selected.reserve(FRows.size());
-    for (const Row& row : FRows) {
-        a.Frames.push_back(row.Frame());
-        a.Selected.push_back(row.Selected());
-    }
-    a.Sorted = FSorted;
+    Arrangement(a);
     return a;
+}
+
+void FrameList::Arrangement(TArrangement& into) const
+{
+    into.Frames.clear();
+    into.Selected.clear();
+    into.Frames.reserve(FRows.size());
+    into.Selected.reserve(FRows.size());
+    for (const Row& row : FRows) {
+        into.Frames.push_back(row.Frame());
+        into.Selected.push_back(row.Selected());
+    }
+    into.Sorted = FSorted;
 }
 
 void FrameList::Arrange(const TArrangement& to)

@@ -147,6 +147,12 @@ void TFrameSetCommand::Run(void (TFrameSetCommand::*step)(), bool modified)
     After([this] { FChild.Host()->UpdateMenuItems(&FChild); });
 }
 
+void TFrameSetCommand::AfterRowsShown()
+{
+    After([this] { FChild.RenderView(); });
+    After([this] { FChild.UpdateButtons(); });
+}
+
 void TFrameSetCommand::redo()
 {
     if (FPushing) {
@@ -191,17 +197,7 @@ bool TReorderCommand::Apply()
     } catch (...) {
         failed = std::current_exception();
     }
-    if (size_t(list.Count()) > FAfter.Frames.capacity()) {
-        FAfter = list.Arrangement();
-    } else {
-        FAfter.Frames.clear();
-        FAfter.Selected.clear();
-        for (int i = 0; i < list.Count(); ++i) {
-            FAfter.Frames.push_back(list.Frame(i));
-            FAfter.Selected.push_back(list.Selected(i));
-        }
-        FAfter.Sorted = list.Sorted();
-    }
+    list.Arrangement(FAfter);
     if (failed) {
         // Failed before the rows moved: nothing was done.
         if (FAfter == FBefore)
@@ -219,8 +215,7 @@ bool TReorderCommand::Apply()
 void TReorderCommand::Show(const FrameList::TArrangement& rows)
 {
     FChild.FList.Arrange(rows);
-    After([this] { FChild.RenderView(); });
-    After([this] { FChild.UpdateButtons(); });
+    AfterRowsShown();
 }
 
 void TReorderCommand::Reapply() { Show(FAfter); }
@@ -263,8 +258,7 @@ void TDeleteFramesCommand::Reapply()
     // Redone twice (a group's put-back that failed): the rows stay held.
     if (FRows.empty())
         FRows = std::move(taken);
-    After([this] { FChild.RenderView(); });
-    After([this] { FChild.UpdateButtons(); });
+    AfterRowsShown();
 }
 
 void TDeleteFramesCommand::Revert()
@@ -272,8 +266,7 @@ void TDeleteFramesCommand::Revert()
     const int32_t n = int32_t(FRows.size());
     FChild.FList.PutBack(FRows, true);
     FChild.FFrameCount += n;
-    After([this] { FChild.RenderView(); });
-    After([this] { FChild.UpdateButtons(); });
+    AfterRowsShown();
 }
 
 // ---------------------------------------------------------------- add
@@ -319,8 +312,7 @@ bool TAddFramesCommand::Apply()
 void TAddFramesCommand::Reapply()
 {
     Insert();
-    After([this] { FChild.RenderView(); });
-    After([this] { FChild.UpdateButtons(); });
+    AfterRowsShown();
 }
 
 void TAddFramesCommand::Revert()
@@ -345,8 +337,7 @@ void TAddFramesCommand::Revert()
         FChild.FFrameWidth = FOldWidth;
         FChild.FFrameHeight = FOldHeight;
     }
-    After([this] { FChild.RenderView(); });
-    After([this] { FChild.UpdateButtons(); });
+    AfterRowsShown();
 }
 
 // ---------------------------------------------------------------- settings

@@ -48,6 +48,10 @@ protected:
         }
     }
 
+    // The view redrawn and the buttons set for rows that changed, each
+    // through After, so a failed redraw still leaves the buttons right.
+    void AfterRowsShown();
+
     TChild& FChild;
 
 private:

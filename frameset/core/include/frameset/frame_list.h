@@ -93,6 +93,8 @@ public:
         bool operator==(const TArrangement&) const = default;
     };
     TArrangement Arrangement() const;
+    // The same into `into`, in the room it already has when that is enough.
+    void Arrangement(TArrangement& into) const;
     // Puts the rows into the order and selection of `to`, which must hold
     // exactly the frames of the list (one pass); the sorted mode is set
     // without sorting.
