@@ -959,15 +959,47 @@ template <class Taking, class Put> void FrameList::TakeRowsWhere(Taking taking, 
     Changed();
 }
 
+// The same for the selected rows, with no branch on the flag: a branch
+// that a selection without a pattern foils on every other row was most of
+// a large delete's time. Every row is written to both sides and only the
+// side its flag picks moves on, so put(slot, index, frame) must have room
+// for one slot past the selected rows; that last slot is written over by
+// rows that stay and owns nothing.
+template <class Put> void FrameList::TakeSelectedRows(Put put)
+{
+    const size_t n = FRows.size();
+    size_t kept = 0, taken = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uintptr_t bits = FRows[i].FBits;
+        const size_t selected = bits & Row::SelectedBit;
+        FRows[kept].FBits = bits;
+        put(taken, int(i), reinterpret_cast<TXBitmap*>(bits & ~Row::SelectedBit));
+        kept += 1 - selected;
+        taken += selected;
+    }
+    // Past the rows kept lie copies of words now owned elsewhere.
+    for (size_t i = kept; i < n; ++i)
+        FRows[i].FBits = 0;
+    FRows.erase(FRows.begin() + ptrdiff_t(kept), FRows.end());
+    Changed();
+}
+
 std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
 {
     std::vector<TakenRow> taken;
     const size_t taking = size_t(SelCount());
     if (taking == 0)
         return taken;
-    taken.reserve(taking);
+    taken.resize(taking + 1);
     // From here on nothing allocates.
-    TakeRowsWhere([](const Row& row) { return row.Selected(); }, Into(taken));
+    TakeSelectedRows([&taken](size_t slot, int index, TXBitmap* frame) {
+        TakenRow& row = taken[slot];
+        row.Index = index;
+        (void)row.Frame.release();
+        row.Frame.reset(frame);
+    });
+    (void)taken.back().Frame.release();
+    taken.pop_back();
     return taken;
 }
 
@@ -976,10 +1008,16 @@ void FrameList::TakeSelected(std::vector<std::unique_ptr<TXBitmap>>& frames)
     const size_t taking = size_t(SelCount());
     if (taking == 0)
         return;
-    frames.reserve(frames.size() + taking);
+    const size_t first = frames.size();
+    frames.resize(first + taking + 1);
     // From here on nothing allocates.
-    TakeRowsWhere([](const Row& row) { return row.Selected(); },
-                  [&](int, Row& row) { frames.push_back(row.TakeFrame()); });
+    std::unique_ptr<TXBitmap>* out = frames.data() + first;
+    TakeSelectedRows([out](size_t slot, int, TXBitmap* frame) {
+        (void)out[slot].release();
+        out[slot].reset(frame);
+    });
+    (void)frames.back().release();
+    frames.pop_back();
 }
 
 void FrameList::InsertRows(int index, std::vector<std::unique_ptr<TXBitmap>>& frames, bool selected)

@@ -147,6 +147,7 @@ private:
         }
 
     private:
+        friend class FrameList;
         static constexpr uintptr_t SelectedBit = 1;
         uintptr_t FBits = 0;
     };
@@ -156,6 +157,7 @@ private:
     static const QString NoText;
     void Changed() const;
     template <class Taking, class Put> void TakeRowsWhere(Taking taking, Put put);
+    template <class Put> void TakeSelectedRows(Put put);
 
     mutable TChangeNotifier FNotifier;
     std::vector<Row> FRows;
