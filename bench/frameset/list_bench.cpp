@@ -1,7 +1,8 @@
 // The frame list's commands on 1,000, 10,000 and 65,536 frames of 16 by 16,
 // in the core. Prints the time per frame of each command at each size and
 // the ratio of the per-frame time at 65,536 to that at 1,000 (goal: within
-// 2, i.e. the command grows no faster than n log n allows).
+// 2, i.e. the command grows no faster than n log n allows), over all runs
+// and round by round.
 #include "frameset/frame_list.h"
 
 #include <benchmark/benchmark.h>
@@ -54,9 +55,14 @@ std::vector<Batch::Word> PlainWords(size_t n, uint32_t seed)
     return words;
 }
 
+// Each timed run gets a set of its own, of the same shape: a command run on
+// the same 1,000 rows hundreds of times would have its branches learnt by
+// the processor, which no user's next set allows.
+uint32_t Variant = 0;
+
 Batch NewRows(int n, uint32_t seed, const char* prefix)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(seed + 7919 * Variant);
     Batch b;
     for (int i = 0; i < n; ++i) {
         b.Frames.push_back(Frame(QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0'))));
@@ -68,7 +74,7 @@ void Fill(FrameList& list, int n, uint32_t seed)
 {
     Batch b = NewRows(n, seed, "f");
     list.AddRows(b.Frames);
-    std::mt19937 random(seed + 1);
+    std::mt19937 random(seed + 1 + 7919 * Variant);
     for (int i = 0; i < n; ++i)
         list.SetSelected(i, random() % 2 == 0);
 }
@@ -158,14 +164,19 @@ const std::vector<Command>& Commands()
              benchmark::DoNotOptimize(l);
          },
          [](FrameList&, Batch& b, int) {
-             std::vector<Batch::Word> taken;
-             taken.reserve(b.Plain.size() / 2 + 64);
-             size_t kept = 0;
-             for (size_t i = 0; i < b.Plain.size(); ++i)
-                 if (b.Plain[i].W & 1)
-                     taken.push_back(b.Plain[i]);
-                 else
-                     b.Plain[kept++] = b.Plain[i];
+             // Without a branch on the mark, as the list does it.
+             size_t marked = 0;
+             for (const Batch::Word& w : b.Plain)
+                 marked += w.W & 1;
+             std::vector<Batch::Word> taken(marked + 1);
+             size_t kept = 0, took = 0;
+             for (size_t i = 0; i < b.Plain.size(); ++i) {
+                 const Batch::Word w = b.Plain[i];
+                 b.Plain[kept] = w;
+                 taken[took] = w;
+                 kept += 1 - (w.W & 1);
+                 took += w.W & 1;
+             }
              b.Plain.resize(kept);
              benchmark::DoNotOptimize(taken.data());
          }},
@@ -246,33 +257,70 @@ const std::vector<Command>& Commands()
     return commands;
 }
 
-// The median time of each command at each size: one slow iteration on a
-// shared machine moves a mean far more.
-std::map<std::string, double>& Medians()
+double Median(std::vector<double> v)
 {
-    static std::map<std::string, double> medians;
-    return medians;
+    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
+
+// Each command's times per frame at each size, and the ratio of 65,536 to
+// 1,000 in each round.
+struct Timing {
+    std::vector<double> PerFrame[std::size(Sizes)];
+    std::vector<double> RoundRatios;
+};
+std::map<std::string, Timing>& Timings()
+{
+    static std::map<std::string, Timing> timings;
+    return timings;
+}
+
+double TimedRun(const Command& command, int n)
+{
+    ++Variant;
+    FrameList list;
+    Batch batch;
+    command.Setup(list, batch, n);
+    const auto start = std::chrono::steady_clock::now();
+    command.Run(list, batch, n);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(list.Count());
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// The sizes take turns, round after round, so that what else the machine
+// does in those seconds weighs on each size alike; within a round each
+// size's median. One slow run on a shared machine moves a mean far more.
+constexpr int Rounds = 9;
+constexpr int RunsPerRound[] = {25, 5, 3};
 
 void RunCommand(benchmark::State& state, const Command& command)
 {
-    const int n = int(state.range(0));
-    std::vector<double> times;
+    Timing& timing = Timings()[command.Name];
     for (auto _ : state) {
-        FrameList list;
-        Batch batch;
-        command.Setup(list, batch, n);
-        const auto start = std::chrono::steady_clock::now();
-        command.Run(list, batch, n);
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(list.Count());
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        times.push_back(std::chrono::duration<double>(end - start).count());
+        timing = Timing{};
+        double timed = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            double perFrame[std::size(Sizes)];
+            for (size_t s = 0; s < std::size(Sizes); ++s) {
+                std::vector<double> times;
+                // One run first, untimed: the allocator settles on the size.
+                TimedRun(command, Sizes[s]);
+                for (int k = 0; k < RunsPerRound[s]; ++k)
+                    times.push_back(TimedRun(command, Sizes[s]));
+                for (double t : times) {
+                    timed += t;
+                    timing.PerFrame[s].push_back(t / Sizes[s] * 1e9);
+                }
+                perFrame[s] = Median(times) / Sizes[s] * 1e9;
+            }
+            timing.RoundRatios.push_back(perFrame[2] / perFrame[0]);
+        }
+        state.SetIterationTime(timed);
     }
-    if (!times.empty()) {
-        std::nth_element(times.begin(), times.begin() + ptrdiff_t(times.size() / 2), times.end());
-        Medians()[std::string(command.Name) + "/" + std::to_string(n)] = times[times.size() / 2];
-    }
+    for (size_t s = 0; s < std::size(Sizes); ++s)
+        state.counters["ns/frame@" + std::to_string(Sizes[s])] = Median(timing.PerFrame[s]);
+    state.counters["ratio"] = Median(timing.PerFrame[2]) / Median(timing.PerFrame[0]);
 }
 
 }  // namespace
@@ -281,24 +329,24 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     for (const Command& c : Commands())
-        for (int n : Sizes)
-            benchmark::RegisterBenchmark(c.Name, [&c](benchmark::State& s) { RunCommand(s, c); })
-                ->Arg(n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond)
-                ->Iterations(n >= 65536 ? 7 : n >= 10000 ? 25 : 200);
+        benchmark::RegisterBenchmark(c.Name, [&c](benchmark::State& s) { RunCommand(s, c); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-22s %12s %12s %12s   %s\n", "ns per frame (median)", "1,000", "10,000", "65,536", "65,536 / 1,000 (goal <= 2)");
+    std::printf("\n%-22s %10s %10s %10s   %-12s %s\n", "ns per frame (median)", "1,000", "10,000", "65,536",
+                "65,536/1,000", "(goal <= 2; per round: median, lowest-highest)");
     for (const Command& c : Commands()) {
+        if (!Timings().count(c.Name))
+            continue;
+        const Timing& t = Timings().at(c.Name);
         std::printf("%-22s", c.Name);
-        double perFrame[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            const std::string key = std::string(c.Name) + "/" + std::to_string(Sizes[i]);
-            perFrame[i] = Medians().count(key) ? Medians().at(key) / Sizes[i] * 1e9 : 0;
-            std::printf(" %12.2f", perFrame[i]);
-        }
-        std::printf("   %.2f\n", perFrame[0] > 0 ? perFrame[2] / perFrame[0] : 0.0);
+        for (const std::vector<double>& perFrame : t.PerFrame)
+            std::printf(" %10.2f", Median(perFrame));
+        const auto [low, high] = std::minmax_element(t.RoundRatios.begin(), t.RoundRatios.end());
+        std::printf("   %-12.2f %.2f, %.2f-%.2f\n", Median(t.PerFrame[2]) / Median(t.PerFrame[0]), Median(t.RoundRatios),
+                    *low, *high);
     }
     benchmark::Shutdown();
     return 0;
