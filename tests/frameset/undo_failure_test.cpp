@@ -4,6 +4,8 @@
 // afterwards gives the state it always did. A failure after the change
 // itself (a redraw) leaves the step done and the error kept.
 #include "tests/support/failing_new.h"
+#include "tests/support/child_test_access.h"
+#include "frameset/exception.h"
 #include "tests/support/frame_fixtures.h"
 
 #include "frameset/import.h"
@@ -359,6 +361,97 @@ TEST_F(UndoFailure, AFirstRunThatFailsLeavesNoChangeWithoutItsStep)
             EXPECT_EQ(StateOf(child).Selected, before.Selected);
         }
         EXPECT_TRUE(finished) << "no run without a failure";
+    }
+}
+
+// The toolbox's settings on their first run (a group of one step per
+// setting), with each allocation failing in turn: whatever was changed
+// before the failure, a view mode switched before its redraw failed
+// included, is on the stack, and one undo gives the settings before back.
+TEST_F(UndoFailure, AFirstSettingsChangeThatFailsLeavesNoSettingWithoutItsStep)
+{
+    const std::vector<QString> names = {"d", "b", "c", "a"};
+    // From the one-frame view to the tiled one, two to a row: the switch
+    // draws a view of another size.
+    const auto prepare = [&](TChild& c) {
+        Build(c, names, {});
+        c.SetViewMode(1);
+        c.UndoStack()->clear();
+        c.MarkSaved();
+    };
+    TFrameSetSettings wanted;
+    {
+        TChild plain(nullptr, &Env, "NONAME1");
+        prepare(plain);
+        wanted = plain.Settings();
+        wanted.NoInRow = 2;
+        wanted.ViewMode = 0;
+        plain.ApplySettings(wanted);
+        ASSERT_FALSE(plain.TakeCommandError());
+        ASSERT_EQ(plain.Settings(), wanted);
+    }
+    int changedAndUndoable = 0;
+    bool finished = false;
+    for (long failing = 0; failing < 10000 && !finished; ++failing) {
+        SCOPED_TRACE(failing);
+        TChild child(nullptr, &Env, "NONAME1");
+        prepare(child);
+        const TFrameSetSettings before = child.Settings();
+        ASSERT_NE(before, wanted);
+        std::exception_ptr error;
+        const bool failed = FailingAllocation(failing, [&] {
+            try {
+                child.ApplySettings(wanted);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        EXPECT_FALSE(child.TakeCommandError()) << "an error kept besides the thrown one";
+        if (!failed) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(child.Settings(), wanted);
+            EXPECT_GT(changedAndUndoable, 0) << "no failure came after a change";
+            finished = true;
+            continue;
+        }
+        ASSERT_TRUE(error);
+        if (child.Settings() == before)
+            continue;
+        ++changedAndUndoable;
+        ASSERT_TRUE(child.UndoStack()->canUndo());
+        child.UndoStack()->undo();
+        EXPECT_FALSE(child.TakeCommandError());
+        EXPECT_EQ(child.Settings(), before) << "a setting changed with no step to take it back";
+    }
+    EXPECT_TRUE(finished) << "no run without a failure";
+}
+
+// A view mode switched whose redraw fails (a view far too large to build),
+// alone and with another setting: the mode is set by then, so it is a step
+// on the stack, and one undo takes the whole change back.
+TEST_F(UndoFailure, AViewModeWhoseRedrawFailsIsStillAStepToUndo)
+{
+    for (const int perRow : {7, 2}) {
+        SCOPED_TRACE(perRow);
+        TChild child(nullptr, &Env, "NONAME1");
+        Build(child, {"d", "b", "c", "a"}, {});
+        child.SetViewMode(1);
+        child.UndoStack()->clear();
+        const TFrameSetSettings before = child.Settings();
+        ASSERT_EQ(before.NoInRow, 7);
+        TFrameSetSettings wanted = before;
+        wanted.NoInRow = perRow;
+        wanted.ViewMode = 0;
+        Internals(child).FFrameWidth = Internals(child).FFrameHeight = 1 << 15;
+        EXPECT_THROW(child.ApplySettings(wanted), Exception);
+        EXPECT_FALSE(child.TakeCommandError()) << "the error is thrown, not kept";
+        EXPECT_EQ(child.Settings(), wanted);
+        ASSERT_TRUE(child.UndoStack()->canUndo());
+        EXPECT_EQ(child.UndoStack()->undoText(), perRow == 7 ? "View mode" : "Frames per row, View mode");
+        child.UndoStack()->undo();
+        // Its redraw fails too, and is kept for the error box.
+        EXPECT_TRUE(child.TakeCommandError());
+        EXPECT_EQ(child.Settings(), before);
     }
 }
 

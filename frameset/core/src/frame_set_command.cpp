@@ -347,7 +347,9 @@ bool TSettingsCommand::Apply()
     TFrameSetSettings stored = FAfter;
     stored.ViewMode = FChild.FViewMode;
     FChild.StoreSettings(stored);
-    FChild.SwitchViewMode(FAfter.ViewMode);
+    // The mode is set before the view is drawn in it: a failed redraw is
+    // kept, so the step still goes on the stack and can take it back.
+    After([this] { FChild.SwitchViewMode(FAfter.ViewMode); });
     return FBefore != FAfter;
 }
 
