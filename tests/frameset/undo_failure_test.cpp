@@ -94,6 +94,20 @@ std::vector<std::unique_ptr<TXBitmap>> NewFrames(TChild& c, int n)
     return frames;
 }
 
+// Runs `run` with allocation number `failing` failing, and keeps what it
+// throws in `error`. Returns whether that allocation came.
+template <class F> bool FailingRun(long failing, std::exception_ptr& error, F&& run)
+{
+    error = nullptr;
+    return FailingAllocation(failing, [&] {
+        try {
+            run();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+}
+
 // Records what the set shows each time a step refreshes the menus: a
 // group's children each do once their change is made.
 struct TMenuRecorder : ChildHost {
@@ -164,13 +178,7 @@ protected:
         for (long failing = 0; failing < 10000; ++failing) {
             SCOPED_TRACE(failing);
             std::exception_ptr error;
-            const bool failed = FailingAllocation(failing, [&] {
-                try {
-                    step(redo);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            });
+            const bool failed = FailingRun(failing, error, [&] { step(redo); });
             if (!failed) {
                 EXPECT_FALSE(error);
                 EXPECT_FALSE(c.TakeCommandError());
@@ -323,13 +331,7 @@ TEST_F(UndoFailure, AFirstRunThatFailsLeavesNoChangeWithoutItsStep)
             Build(child, names, {1, 2});
             const TState before = StateOf(child);
             std::exception_ptr error;
-            const bool failed = FailingAllocation(failing, [&] {
-                try {
-                    k.Run(child);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            });
+            const bool failed = FailingRun(failing, error, [&] { k.Run(child); });
             EXPECT_FALSE(child.TakeCommandError()) << "an error kept besides the thrown one";
             if (!failed) {
                 EXPECT_FALSE(error);
@@ -399,13 +401,7 @@ TEST_F(UndoFailure, AFirstSettingsChangeThatFailsLeavesNoSettingWithoutItsStep)
         const TFrameSetSettings before = child.Settings();
         ASSERT_NE(before, wanted);
         std::exception_ptr error;
-        const bool failed = FailingAllocation(failing, [&] {
-            try {
-                child.ApplySettings(wanted);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
+        const bool failed = FailingRun(failing, error, [&] { child.ApplySettings(wanted); });
         EXPECT_FALSE(child.TakeCommandError()) << "an error kept besides the thrown one";
         if (!failed) {
             EXPECT_FALSE(error);
