@@ -63,9 +63,11 @@ AtomicTarget::AtomicTarget(const QString& path) : FPath(path), FTarget(FollowLin
     FBuffer.reserve(BufferSize);
     struct stat st{};
     const bool exists = ::stat(Native(FTarget).constData(), &st) == 0;
-    // A folder is not replaced by a file, nor a file the user may not write
-    // (renaming over it would get past its permissions).
-    if (exists && (S_ISDIR(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
+    // Only a file is replaced, and only one the user may write (renaming
+    // over it would get past its permissions). A folder stays a folder, and
+    // a device or a named pipe stays what it is: a file renamed over it
+    // would take its place, and the bytes would never reach it.
+    if (exists && (!S_ISREG(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
         throw ZlibToolError::CannotWrite(FPath);
     const QString folder = Folder(FTarget);
     const QString name = FTarget.mid(FTarget.lastIndexOf(QLatin1Char('/')) + 1);
@@ -83,7 +85,7 @@ AtomicTarget::AtomicTarget(const QString& path) : FPath(path), FTarget(FollowLin
         FTemp.clear();
         throw ZlibToolError::CannotWrite(FPath);
     }
-    if (exists && S_ISREG(st.st_mode)) {
+    if (exists) {
         // The replacement keeps the old file's permissions and, where the
         // system lets us, its owner.
         if (::fchmod(FFd, st.st_mode & 07777) != 0)

@@ -40,6 +40,11 @@ FolderBatch::~FolderBatch()
 void FolderBatch::Add(const QString& fileName, const QByteArray& bytes)
 {
     const QString final = QDir(FFolder).filePath(fileName);
+    // A name taken by a folder, a named pipe or a device is not renamed
+    // over: a file would take its place.
+    const QFileInfo existing(final);
+    if (existing.exists() && !existing.isFile())
+        throw Exception(QString("Cannot create file %1").arg(final));
     const QString temporary = QDir(FFolder).filePath("." + fileName + ".part");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun {
@@ -342,6 +344,28 @@ TEST_F(CliTest, SliceToAFolderNamesEveryFrameApart)
     const Bitmap tile = FromPng(Path("named/hero-005.png"));
     const Bitmap sheet = FromBmp(Bytes(Path("sheet.bmp")));
     EXPECT_EQ(tile.Pixel(3, 2), sheet.Pixel(16 + 3, 16 + 2));
+}
+
+// Output onto a named pipe, as the project or as one of a folder's frames,
+// is refused and the pipe stays a pipe: a file renamed over it would take
+// its place, as it would a device's.
+TEST_F(CliTest, OutputOntoANamedPipeIsRefusedAndThePipeStays)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("tiles")));
+    struct {
+        QString Out, Pipe;
+    } cases[] = {{Path("p.qrn"), Path("p.qrn")}, {Path("tiles"), Path("tiles/sheet-000.png")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pipe.toStdString());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.Pipe).constData(), 0644), 0);
+        const TRun run = Cli({"slice", Path("sheet.bmp"), "-o", c.Out, "--grid", "4x3"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_TRUE(run.Err.contains("Cannot create file " + QFile::encodeName(c.Pipe))) << run.Err.toStdString();
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.Pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(QDir(Path("tiles")).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing left beside it";
 }
 
 TEST_F(CliTest, SheetWithTilesEqualsSliceThenSheet)

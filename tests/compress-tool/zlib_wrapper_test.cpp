@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace ztest;
 
@@ -299,6 +300,7 @@ TEST_F(ZlibFileTest, AccessFailuresAreThrownInGermanAndTouchNothing)
     WriteFile(Path("src"), TextBytes(1000));
     WriteFile(Path("target"), "previous");
     QDir(Dir.path()).mkdir("folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
     const QString missingDir = Path("no-such-folder/out");
 
     struct Case {
@@ -313,6 +315,8 @@ TEST_F(ZlibFileTest, AccessFailuresAreThrownInGermanAndTouchNothing)
         {"source is a folder", Path("folder"), Path("target"), "kann nicht gelesen werden"},
         {"target folder missing", Path("src"), missingDir, "kann nicht geschrieben werden"},
         {"target is a folder", Path("src"), Path("folder"), "kann nicht geschrieben werden"},
+        // A file renamed over a named pipe (or a device) would take its place.
+        {"target is a named pipe", Path("src"), Path("pipe"), "kann nicht geschrieben werden"},
     };
     for (const Case& c : cases) {
         for (bool compress : {true, false}) {
@@ -324,6 +328,9 @@ TEST_F(ZlibFileTest, AccessFailuresAreThrownInGermanAndTouchNothing)
             }
             EXPECT_EQ(ReadFile(Path("target")), QByteArray("previous")) << c.what;
             EXPECT_TRUE(QFileInfo(Path("folder")).isDir()) << c.what;
+            struct stat st{};
+            EXPECT_TRUE(::lstat(QFile::encodeName(Path("pipe")).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+                << c.what;
         }
     }
     EXPECT_EQ(Entries(Dir.path()), (QStringList{"src", "target"}));

@@ -388,14 +388,18 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks)
     }
 }
 
-// What cannot be replaced says so before anything is written.
-TEST_F(AtomicFileTest, RefusesFoldersMissingFoldersAndReadOnlyFiles)
+// What cannot be replaced says so before anything is written. A named pipe
+// (also through a link) stays a pipe: a file renamed over it would take its
+// place, as it would a device's.
+TEST_F(AtomicFileTest, RefusesFoldersPipesMissingFoldersAndReadOnlyFiles)
 {
     ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
     WriteBytes(Path("readonly"), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("readonly")).constData(), 0444), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("pipe", Path("to-pipe")));
     const bool root = ::geteuid() == 0;
-    for (const char* name : {"folder", "missing/out", "readonly"}) {
+    for (const char* name : {"folder", "pipe", "to-pipe", "missing/out", "readonly"}) {
         if (root && std::string(name) == "readonly")
             continue;  // root may write any file
         SCOPED_TRACE(name);
@@ -408,6 +412,10 @@ TEST_F(AtomicFileTest, RefusesFoldersMissingFoldersAndReadOnlyFiles)
     }
     EXPECT_EQ(ReadBytes(Path("readonly")), QByteArray("old"));
     EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(Path("pipe")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Entries(Dir.path()), "folder pipe readonly to-pipe") << "no temporary file left";
 }
 
 }  // namespace

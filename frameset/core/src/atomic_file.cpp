@@ -65,9 +65,11 @@ TAtomicFile::TAtomicFile(const QString& path, QString createError, QString write
     FBuffer.reserve(BufferSize);
     struct stat st{};
     const bool exists = ::stat(Native(FTarget).constData(), &st) == 0;
-    // A folder is not replaced by a file, nor a file the user may not write
-    // (renaming over it would get past its permissions).
-    if (exists && (S_ISDIR(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
+    // Only a file is replaced, and only one the user may write (renaming
+    // over it would get past its permissions). A folder stays a folder, and
+    // a device or a named pipe stays what it is: a file renamed over it
+    // would take its place, and the bytes would never reach it.
+    if (exists && (!S_ISREG(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
         throw Exception(std::move(createError));
     const QString folder = Folder(FTarget);
     const QString name = FTarget.mid(FTarget.lastIndexOf(QLatin1Char('/')) + 1);
@@ -86,7 +88,7 @@ TAtomicFile::TAtomicFile(const QString& path, QString createError, QString write
         FTemp.clear();
         throw Exception(std::move(createError));
     }
-    if (exists && S_ISREG(st.st_mode)) {
+    if (exists) {
         // The replacement keeps the old file's permissions and, where the
         // system lets us, its owner.
         if (::fchmod(FFd, st.st_mode & 07777) != 0)
