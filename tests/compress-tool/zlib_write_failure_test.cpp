@@ -212,6 +212,25 @@ TEST(AtomicTarget, HeaderWrittenLastLandsInFront)
     EXPECT_EQ(Entries(dir.path()), QStringList{"t"});
 }
 
+// Names as long as the system allows, in bytes, with characters of one to
+// four bytes: the temporary file beside each must fit the limit too.
+TEST(AtomicTarget, WritesNamesAtTheSystemsLimit)
+{
+    QTemporaryDir dir;
+    const QString names[] = {QString(251, QLatin1Char('a')) + ".zlb", QString(125, QChar(0xE9)) + ".zlb",
+                             QString::fromUtf8("\xF0\x9D\x90\x80").repeated(62) + ".zlb"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        AtomicTarget t(dir.filePath(name));
+        t.Write("new", 3);
+        t.Commit();
+        EXPECT_EQ(ReadFile(dir.filePath(name)), "new");
+        EXPECT_EQ(Entries(dir.path()), QStringList{name}) << "no temporary file left";
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 TEST(AtomicTarget, KeepsPermissionsAndWritesThroughLinks)
 {
     QTemporaryDir dir;

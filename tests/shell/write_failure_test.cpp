@@ -388,6 +388,28 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks)
     }
 }
 
+// Names as long as the system allows, in bytes, with characters of one to
+// four bytes: the temporary file beside each must fit the limit too.
+TEST_F(AtomicFileTest, WritesNamesAtTheSystemsLimit)
+{
+    const QString names[] = {QString(251, QLatin1Char('a')) + ".qrn", QString(125, QChar(0xE9)) + ".qrn",
+                             QString::fromUtf8("\xF0\x9D\x90\x80").repeated(62) + ".qrn"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        for (const bool existing : {false, true}) {
+            if (existing)
+                WriteBytes(Path(name), "old");
+            TAtomicFile file(Path(name), "create", "write");
+            file.Write("new", 3);
+            file.Commit();
+            EXPECT_EQ(ReadBytes(Path(name)), QByteArray("new"));
+            EXPECT_EQ(Entries(Dir.path()), name.toStdString()) << "no temporary file left";
+        }
+        QFile::remove(Path(name));
+    }
+}
+
 // What cannot be replaced says so before anything is written. A named pipe
 // (also through a link) stays a pipe: a file renamed over it would take its
 // place, as it would a device's.
