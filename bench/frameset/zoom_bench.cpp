@@ -31,7 +31,7 @@ struct Fixture {
     {
         Picture = Bitmap::FromRows(Side, Side, [](int y, uint32_t* row) {
             for (int x = 0; x < Side; ++x)
-                row[x] = 0xFF000000u | uint32_t(x * 2654435761u ^ uint32_t(y) * 40503u) & 0xFFFFFFu;
+                row[x] = 0xFF000000u | (uint32_t(x * 2654435761u ^ uint32_t(y) * 40503u) & 0xFFFFFFu);
         });
         View = std::make_unique<TChildView>();
         View->SetImage(&Picture);

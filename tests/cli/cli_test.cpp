@@ -538,10 +538,10 @@ TEST_F(CliTest, TheReadmeExamplesRunAsWritten)
 
 TEST_F(CliTest, HelpAndVersionPrintAndSucceed)
 {
-    for (const QString& command : {"sheet", "slice", "anim", "info"}) {
+    for (const char* command : {"sheet", "slice", "anim", "info"}) {
         const TRun run = Cli({command, "--help"});
         EXPECT_EQ(run.Code, 0);
-        EXPECT_TRUE(run.Out.startsWith("Usage: quarn-cli " + command.toUtf8())) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.startsWith(QByteArray("Usage: quarn-cli ") + command)) << run.Out.toStdString();
     }
     TRun run = Cli({"--version"});
     EXPECT_EQ(run.Code, 0);

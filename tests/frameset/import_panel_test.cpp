@@ -155,8 +155,9 @@ TEST_F(ImportPanelTest, LayoutCaptionsAndTabOrder)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(buttons[i]->size(), QSize(175, 25));
         EXPECT_EQ(buttons[i]->text(), captions[i]);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(buttons[i]->y(), buttons[i - 1]->y());
+        }
     }
     for (TImportSpin s : {TImportSpin::X, TImportSpin::Y, TImportSpin::Width, TImportSpin::Height}) {
         EXPECT_EQ(Panel->SpinButton(s)->size(), QSize(15, 19));

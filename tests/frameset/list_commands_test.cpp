@@ -709,10 +709,11 @@ TEST_F(ListCommandsTest, EachCommandInTheWindowMatchesOneRowAtATime)
                 const Bitmap& image = Child().Image();
                 for (int i = 0; i < 7 * ((n + 6) / 7); ++i) {
                     const int x = (i % 7) * 8 + 3, y = (i / 7) * 8 + 5;
-                    if (i < List().Count())
+                    if (i < List().Count()) {
                         EXPECT_EQ(image.Pixel(x, y), List().Frame(i)->Pixel(3, 5)) << "tile " << i;
-                    else if (x < image.Width() && y < image.Height())
+                    } else if (x < image.Width() && y < image.Height()) {
                         EXPECT_EQ(image.Pixel(x, y), Bitmap::White) << "tile " << i;
+                    }
                 }
             }
 }

@@ -161,8 +161,9 @@ TEST(ThreadedTiles, EveryModeEqualsOneThreadFromNothingAndOverAStalePicture)
                 EXPECT_EQ(child.Image(), expected);
 
                 const bool uniform = set.Sizes.size() == 1 && set.Placeholder < 0;
-                if (mode == 1 && uniform)
+                if (mode == 1 && uniform) {
                     EXPECT_EQ(expected, CroppedReference(child));
+                }
             }
         }
     }
@@ -227,8 +228,9 @@ TEST(ThreadedTiles, CuttingMatchesTheSheetPixelByPixel)
             EXPECT_EQ(child.List().Text(2), "NONAME1-002");
             EXPECT_EQ(child.List().Frame(2)->FName, "NONAME1-002");
         }
-        if (c.Frames > 1234)
+        if (c.Frames > 1234) {
             EXPECT_EQ(child.List().Text(1234), "NONAME1-234");  // the last three digits
+        }
     }
 }
 

@@ -277,8 +277,9 @@ TEST_F(EditViewTest, TheStackIsNotPartOfTheProjectFile)
 TEST_F(EditViewTest, ViewZoomFollowsTheActiveWindow)
 {
     for (QAction* a : Form.IDMI_View->actions())
-        if (!a->isSeparator())
+        if (!a->isSeparator()) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
     TChild* a = Form.CreateChild("A");
     AddFrames(*a, 3);
     TChild* b = Form.CreateChild("B");

@@ -598,8 +598,9 @@ TEST_F(CropDlgTest, HitToleranceAndTheMarginBeyondTheFrameAreScreenPixels)
         QTest::mousePress(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
         QTest::mouseRelease(Form.Image, Qt::LeftButton, {}, QPoint(x, 100));
         EXPECT_EQ(Form.Outline().HasRect(), starts) << x;
-        if (starts)
+        if (starts) {
             EXPECT_EQ(Form.GetRect(), (TRect{63, 25, 63, 25}));
+        }
     }
 }
 

@@ -241,7 +241,7 @@ private:
                 const char16_t u = in[k];
                 char16_t c;
                 if (u < 0x80) {
-                    c = char16_t(u - u'A' < 26u ? u + 32 : u);
+                    c = char16_t(unsigned(u - u'A') < 26u ? u + 32 : u);
                 } else {
                     c = char16_t(QChar(u).toCaseFolded().unicode());
                     plain = plain && !QChar::isSurrogate(u);
