@@ -6,6 +6,7 @@
 #include "zlib_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,7 +36,10 @@ int32_t Clamp32(qint64 n)
 
 void OpenSource(QFile& file, const QString& path)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a file is read: opening a named pipe waits, with the window
+    // frozen, until something writes into it, and a device such as
+    // /dev/zero has no end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ZlibToolError::CannotRead(path);
 }
 

@@ -313,6 +313,9 @@ TEST_F(ZlibFileTest, AccessFailuresAreThrownInGermanAndTouchNothing)
         {"empty target path", Path("src"), "", "keine Zieldatei angegeben"},
         {"missing source", Path("missing"), Path("target"), "wurde nicht gefunden"},
         {"source is a folder", Path("folder"), Path("target"), "kann nicht gelesen werden"},
+        // Opening a pipe would wait for a writer; a device may never end.
+        {"source is a named pipe", Path("pipe"), Path("target"), "kann nicht gelesen werden"},
+        {"source is a device", "/dev/zero", Path("target"), "kann nicht gelesen werden"},
         {"target folder missing", Path("src"), missingDir, "kann nicht geschrieben werden"},
         {"target is a folder", Path("src"), Path("folder"), "kann nicht geschrieben werden"},
         // A file renamed over a named pipe (or a device) would take its place.
