@@ -45,7 +45,7 @@ void FolderBatch::Add(const QString& fileName, const QByteArray& bytes)
     const QFileInfo existing(final);
     if (existing.exists() && !existing.isFile())
         throw Exception(QString("Cannot create file %1").arg(final));
-    const QString temporary = QDir(FFolder).filePath("." + fileName + ".part");
+    const QString temporary = TemporaryPathBeside(final);
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(QString("Cannot create file %1: %2").arg(final, file.errorString()));

@@ -368,6 +368,20 @@ TEST_F(CliTest, OutputOntoANamedPipeIsRefusedAndThePipeStays)
     EXPECT_EQ(QDir(Path("tiles")).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing left beside it";
 }
 
+// A sheet whose name is near the system's limit gives frame names near it
+// too: the temporary file beside each must fit the limit as well.
+TEST_F(CliTest, SliceToAFolderWritesNamesNearTheSystemsLimit)
+{
+    const QString title(244, QLatin1Char('b'));
+    ASSERT_TRUE(QFile::copy(Path("sheet.bmp"), Path(title + ".bmp")));
+    const TRun run = Cli({"slice", Path(title + ".bmp"), "-o", Path("long"), "--grid", "4x3"});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QStringList files = QDir(Path("long")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 12) << "no temporary file left";
+    EXPECT_EQ(files.front(), title + "-000.png");
+    EXPECT_EQ(QFile::encodeName(files.back()).size(), 252);
+}
+
 TEST_F(CliTest, SheetWithTilesEqualsSliceThenSheet)
 {
     ASSERT_EQ(Cli({"slice", Path("sheet.bmp"), "-o", Path("t.qrn"), "--tile", "16x12"}).Code, 0);

@@ -54,22 +54,25 @@ QString FollowLinks(QString path)
     return path;
 }
 
-// A hidden name beside the target, with a random part. Of the target's name
-// only as much is kept as lets the whole stay within the system's limit on
-// one name, since a name close to that limit is still a valid target.
-QString TemporaryBeside(const QString& folder, QString name, quint64 random)
-{
-    constexpr qsizetype NameMax = 255;  // bytes, as NAME_MAX
-    constexpr qsizetype Added = 1 + 1 + 16 + 4;  // ".", ".", 16 digits, ".tmp"
-    while (!name.isEmpty() && QFile::encodeName(name).size() > NameMax - Added)
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
-    return QStringLiteral("%1/.%2.%3.tmp").arg(folder, name).arg(random, 16, 16, QLatin1Char('0'));
-}
-
 }  // namespace
 
 TFileCalls& AtomicFileCalls() { return Current; }
 const TFileCalls& RealFileCalls() { return Real; }
+
+QString TemporaryPathBeside(const QString& target)
+{
+    // Of the target's name only as much is kept as lets the whole stay
+    // within the system's limit on one name, since a name close to that
+    // limit is still a valid target.
+    constexpr qsizetype NameMax = 255;  // bytes, as NAME_MAX
+    constexpr qsizetype Added = 1 + 1 + 16 + 4;  // ".", ".", 16 digits, ".tmp"
+    QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    while (!name.isEmpty() && QFile::encodeName(name).size() > NameMax - Added)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return QStringLiteral("%1/.%2.%3.tmp")
+        .arg(Folder(target), name)
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
 
 TAtomicFile::TAtomicFile(const QString& path, QString createError, QString writeError)
     : FTarget(FollowLinks(path)), FWriteError(std::move(writeError))
@@ -83,12 +86,8 @@ TAtomicFile::TAtomicFile(const QString& path, QString createError, QString write
     // would take its place, and the bytes would never reach it.
     if (exists && (!S_ISREG(st.st_mode) || ::access(Native(FTarget).constData(), W_OK) != 0))
         throw Exception(std::move(createError));
-    const QString folder = Folder(FTarget);
-    const QString name = FTarget.mid(FTarget.lastIndexOf(QLatin1Char('/')) + 1);
-    // Hidden and with a random part, so it neither shows in file dialogs nor
-    // meets a file of the user's.
     for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-        FTemp = TemporaryBeside(folder, name, QRandomGenerator::global()->generate64());
+        FTemp = TemporaryPathBeside(FTarget);
         // Mode 0666 less the umask, as a new file would get.
         FFd = ::open(Native(FTemp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (FFd < 0 && errno != EEXIST)

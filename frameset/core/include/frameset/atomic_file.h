@@ -20,6 +20,11 @@ struct TFileCalls {
 TFileCalls& AtomicFileCalls();
 const TFileCalls& RealFileCalls();
 
+// A new name for a temporary file beside target: hidden, so it shows in no
+// file dialog, with a random part, so it meets no file of the user's, and
+// within the system's limit on one name.
+QString TemporaryPathBeside(const QString& target);
+
 // Writes one file so that it is either replaced whole or not at all: the
 // bytes go to a temporary file beside the target (beside the file a symbolic
 // link names, so the link stays a link), which takes the target's
