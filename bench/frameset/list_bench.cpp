@@ -6,7 +6,6 @@
 #include "frameset/frame_list.h"
 
 #include <benchmark/benchmark.h>
-#include "bench/support/ratio_reporter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -333,8 +332,7 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%-22s %10s %10s %10s   %-12s %s\n", "ns per frame (median)", "1,000", "10,000", "65,536",
                 "65,536/1,000", "(goal <= 2; per round: median, lowest-highest)");
     for (const Command& c : Commands()) {

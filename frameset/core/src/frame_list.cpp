@@ -933,6 +933,14 @@ void FrameList::SortOnName()
 namespace {
 
 // Hands each taken row to `taken`, with the index it had.
+// Puts frame into slot without freeing what the slot held: a spare slot of
+// a split holds a word of a row that stays, owned by that row.
+void Adopt(std::unique_ptr<TXBitmap>& slot, TXBitmap* frame)
+{
+    (void)slot.release();
+    slot.reset(frame);
+}
+
 auto Into(std::vector<FrameList::TakenRow>& taken)
 {
     return [&taken](int index, auto& row) { taken.push_back({index, row.TakeFrame()}); };
@@ -993,10 +1001,8 @@ std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
     taken.resize(taking + 1);
     // From here on nothing allocates.
     TakeSelectedRows([&taken](size_t slot, int index, TXBitmap* frame) {
-        TakenRow& row = taken[slot];
-        row.Index = index;
-        (void)row.Frame.release();
-        row.Frame.reset(frame);
+        taken[slot].Index = index;
+        Adopt(taken[slot].Frame, frame);
     });
     (void)taken.back().Frame.release();
     taken.pop_back();
@@ -1012,10 +1018,7 @@ void FrameList::TakeSelected(std::vector<std::unique_ptr<TXBitmap>>& frames)
     frames.resize(first + taking + 1);
     // From here on nothing allocates.
     std::unique_ptr<TXBitmap>* out = frames.data() + first;
-    TakeSelectedRows([out](size_t slot, int, TXBitmap* frame) {
-        (void)out[slot].release();
-        out[slot].reset(frame);
-    });
+    TakeSelectedRows([out](size_t slot, int, TXBitmap* frame) { Adopt(out[slot], frame); });
     (void)frames.back().release();
     frames.pop_back();
 }
