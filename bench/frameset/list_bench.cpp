@@ -33,7 +33,7 @@ std::unique_ptr<TXBitmap> Frame(const QString& name)
 // half the rows selected.
 struct Batch {
     std::vector<std::unique_ptr<TXBitmap>> Frames;
-    std::vector<FrameList::TakenRow> Taken;
+    FrameList::TakenRows Taken;
     // For the floors: plain words of a row's size, and numbers.
     struct Word {
         uint64_t W;

@@ -253,9 +253,11 @@ TEST_F(BlockImport, UndoStepsKeepTheFramesAfterTheListLetGoOfThem)
 // A redo of the import whose add fails at any allocation: the step stays
 // undone with its frames, the picture pending as it was, and the redo that
 // follows brings every frame back. A failure in the redraw after the add
-// leaves the redo done, the error kept.
+// leaves the redo done, the error kept. In sorted mode, whose add has to
+// allocate (else the rows fit in the room the list kept).
 TEST_F(BlockImport, ARedoThatFailsKeepsTheFramesForTheNextRedo)
 {
+    Env.AutomaticSort = true;
     const long before = gBlocks.load();
     TChild child(nullptr, &Env, "NONAME1");
     TImport import(child);

@@ -100,15 +100,16 @@ const std::vector<Command>& Commands()
          [](FrameList& l, uint32_t) {
              // The selected rows come back in list order with their old index.
              const std::vector<RowState> before = RowsOf(l);
-             std::vector<FrameList::TakenRow> taken = l.RemoveSelected();
+             FrameList::TakenRows taken = l.RemoveSelected();
+             ASSERT_EQ(taken.Index.size(), taken.Frames.size());
              size_t next = 0;
              for (size_t i = 0; i < before.size(); ++i) {
                  if (!before[i].Selected)
                      continue;
                  ASSERT_LT(next, taken.size());
-                 EXPECT_EQ(taken[next].Index, int(i));
-                 EXPECT_EQ(taken[next].Frame->FName, before[i].Text);
-                 EXPECT_EQ(TagOf(taken[next].Frame.get()), before[i].Frame);
+                 EXPECT_EQ(taken.Index[next], int(i));
+                 EXPECT_EQ(taken.Frames[next]->FName, before[i].Text);
+                 EXPECT_EQ(TagOf(taken.Frames[next].get()), before[i].Frame);
                  ++next;
              }
              EXPECT_EQ(next, taken.size());

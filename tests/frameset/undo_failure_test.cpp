@@ -254,7 +254,9 @@ TEST_F(UndoFailure, AStepThatFailsLeavesTheSetAndTheStackAsTheyWere)
              c.ApplySettings(s);
          },
          false, false},
-        {"import", [this](UndoFailure&, TChild& c) { Import(c); }, true, true},
+        // The redo's rows fit in the room the list kept, as for an add.
+        {"import", [this](UndoFailure&, TChild& c) { Import(c); }, true, false},
+        {"import in sorted mode", [this](UndoFailure&, TChild& c) { Import(c); }, true, true, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);

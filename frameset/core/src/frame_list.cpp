@@ -74,6 +74,7 @@ public:
     {
         if (n >= size_t(UINT32_MAX))
             throw std::length_error("too many rows to sort");
+        FCount = uint32_t(n);
         // Written before they are read: no clearing first.
         FKey = std::make_unique_for_overwrite<uint64_t[]>(n);
         FStart = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
@@ -119,7 +120,22 @@ public:
     bool KeysDecide() const { return FPlain.empty(); }
 
     // Row numbers first .. first + count - 1 in a stable order by Less.
-    std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const
+    std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const { return Order(first, count, nullptr); }
+    // The same for every row, sorting in the keys' own memory: afterwards
+    // the keys are gone. A large sort then touches less new memory, whose
+    // first touch costs more than the sort's reads of it.
+    std::vector<uint32_t> StableOrderOfAll() &&
+    {
+        std::vector<uint32_t> order = Order(0, FCount, FKey.get());
+        FKey.reset();
+        return order;
+    }
+
+private:
+    static constexpr size_t Ahead = 16, FrameAhead = 48;
+
+    // room: FKey, which the sort of all rows may write over, or null.
+    std::vector<uint32_t> Order(uint32_t first, uint32_t count, uint64_t* room) const
     {
         std::vector<uint32_t> order(count);
         std::iota(order.begin(), order.end(), first);
@@ -127,12 +143,9 @@ public:
             std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return Less(a, b); });
             return order;
         }
-        SortRuns(order.data(), count);
+        SortRuns(order.data(), count, room);
         return order;
     }
-
-private:
-    static constexpr size_t Ahead = 16, FrameAhead = 48;
     // Rows folded on one core at least.
     static constexpr size_t PartRows = 16384;
 
@@ -307,8 +320,10 @@ private:
     // names no longer than the characters sorted on so far are equal to one
     // another when their length is, and come before the longer ones; those
     // are sorted on the next Step() characters, and so on (a list of runs
-    // rather than calls: names may be very long).
-    void SortRuns(uint32_t* rows, size_t count) const
+    // rather than calls: names may be very long). room, if not null, is
+    // FKey, rows are 0 .. count - 1 of all, and the first sort on the keys
+    // may pack them in place: no run after it reads a key of FKey.
+    void SortRuns(uint32_t* rows, size_t count, uint64_t* room) const
     {
         struct Run {
             size_t First, Size;
@@ -337,7 +352,9 @@ private:
                     i = j;
                 }
             };
-            if (run.Size > 512 && SortPacked(r, run.Size, keyOf, restOf, split))
+            // The room is for the first run alone, whose rows are all.
+            uint64_t* const runRoom = std::exchange(room, nullptr);
+            if (run.Size > 512 && SortPacked(r, run.Size, keyOf, restOf, split, runRoom))
                 continue;
             items.resize(run.Size);
             scratch.resize(run.Size);
@@ -356,9 +373,11 @@ private:
     // into one number when they fit, sorted by bytes from the lowest. The
     // rows of a run ascend (every sort before was stable), so equal keys
     // keep their order. Moves 8 bytes a row instead of an item's 16.
-    // Returns false when they do not fit.
+    // Returns false when they do not fit. room, if not null, is where row
+    // k's key lies for each k (the rows are 0 .. n - 1) and takes the
+    // packed numbers in its place.
     template <class KeyOf, class RestOf, class Split>
-    bool SortPacked(uint32_t* rows, size_t n, KeyOf keyOf, RestOf restOf, Split split) const
+    bool SortPacked(uint32_t* rows, size_t n, KeyOf keyOf, RestOf restOf, Split split, uint64_t* room) const
     {
         uint64_t allOnes = ~uint64_t(0), anyOnes = 0;
         uint8_t restLow = 255, restHigh = 0;
@@ -386,8 +405,10 @@ private:
             return packed;
         };
         // Written before they are read: no clearing first.
-        const auto packed = std::make_unique_for_overwrite<uint64_t[]>(n);
+        std::unique_ptr<uint64_t[]> own;
+        uint64_t* const packed = room ? room : (own = std::make_unique_for_overwrite<uint64_t[]>(n)).get();
         const auto scratch = std::make_unique_for_overwrite<uint64_t[]>(n);
+        // Row k's key read before its place is written.
         for (size_t k = 0; k < n; ++k)
             packed[k] = keyBits == 0 ? rows[k] : (packedKey(rows[k]) << placeBits) | rows[k];
         const int digits = (keyBits + 7) / 8;
@@ -395,7 +416,7 @@ private:
         for (size_t k = 0; k < n; ++k)
             for (int d = 0; d < digits; ++d)
                 ++counts[size_t(d)][(packed[k] >> (placeBits + 8 * d)) & 0xFF];
-        uint64_t* from = packed.get();
+        uint64_t* from = packed;
         uint64_t* to = scratch.get();
         for (int d = 0; d < digits; ++d) {
             const int shift = placeBits + 8 * d;
@@ -481,6 +502,7 @@ private:
             std::copy(from, from + n, items);
     }
 
+    uint32_t FCount = 0;
     std::unique_ptr<uint64_t[]> FKey;
     // Each row's first min(length, FSkip) characters are in its key
     // alone; FHead holds how many, FStart where the rest begin in FFolded
@@ -743,8 +765,8 @@ void FrameList::SetSorted(bool on)
     if (on) {
         if (FRows.size() >= size_t(UINT32_MAX))
             throw std::length_error("too many frames to sort");
-        const NameKeys keys(FRows.size(), [this](size_t i) { return FRows[i].Frame(); });
-        std::vector<uint32_t> order = keys.StableOrder(0, uint32_t(FRows.size()));
+        NameKeys keys(FRows.size(), [this](size_t i) { return FRows[i].Frame(); });
+        std::vector<uint32_t> order = std::move(keys).StableOrderOfAll();
         // Nothing can fail from here on. The rows move in place, cycle by
         // cycle: row i takes the row from order[i]; a row placed is marked
         // in its entry.
@@ -804,7 +826,21 @@ void FrameList::AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames)
         return;
     }
     // Row numbers: the old rows first, then the new ones.
-    const NameKeys keys(n0 + m, [&](size_t i) { return i < n0 ? FRows[i].Frame() : frames[i - n0].get(); });
+    NameKeys keys(n0 + m, [&](size_t i) { return i < n0 ? FRows[i].Frame() : frames[i - n0].get(); });
+    if (n0 == 0) {
+        // Nothing to merge with: the new rows in their stable order, in
+        // the room the list has.
+        const std::vector<uint32_t> order = std::move(keys).StableOrderOfAll();
+        FRows.reserve(m);
+        // From here on nothing allocates.
+        for (size_t i = 0; i < m; ++i) {
+            if (i + Ahead < m)
+                __builtin_prefetch(&frames[order[i + Ahead]]);
+            FRows.emplace_back(std::move(frames[order[i]]), false);
+        }
+        Changed();
+        return;
+    }
     const auto less = [&](uint32_t a, uint32_t b) { return keys.Less(a, b); };
     bool inOrder = true;
     for (uint32_t i = 1; i < n0 && inOrder; ++i)
@@ -932,7 +968,6 @@ void FrameList::SortOnName()
 
 namespace {
 
-// Hands each taken row to `taken`, with the index it had.
 // Puts frame into slot without freeing what the slot held: a spare slot of
 // a split holds a word of a row that stays, owned by that row.
 void Adopt(std::unique_ptr<TXBitmap>& slot, TXBitmap* frame)
@@ -941,9 +976,13 @@ void Adopt(std::unique_ptr<TXBitmap>& slot, TXBitmap* frame)
     slot.reset(frame);
 }
 
-auto Into(std::vector<FrameList::TakenRow>& taken)
+// Hands each taken row to `taken`, with the index it had.
+auto Into(FrameList::TakenRows& taken)
 {
-    return [&taken](int index, auto& row) { taken.push_back({index, row.TakeFrame()}); };
+    return [&taken](int index, auto& row) {
+        taken.Frames.push_back(row.TakeFrame());
+        taken.Index.push_back(index);
+    };
 }
 
 }  // namespace
@@ -992,20 +1031,24 @@ template <class Put> void FrameList::TakeSelectedRows(Put put)
     Changed();
 }
 
-std::vector<FrameList::TakenRow> FrameList::RemoveSelected()
+FrameList::TakenRows FrameList::RemoveSelected()
 {
-    std::vector<TakenRow> taken;
+    TakenRows taken;
     const size_t taking = size_t(SelCount());
     if (taking == 0)
         return taken;
-    taken.resize(taking + 1);
+    taken.Frames.resize(taking + 1);
+    taken.Index.resize(taking + 1);
     // From here on nothing allocates.
-    TakeSelectedRows([&taken](size_t slot, int index, TXBitmap* frame) {
-        taken[slot].Index = index;
-        Adopt(taken[slot].Frame, frame);
+    std::unique_ptr<TXBitmap>* frames = taken.Frames.data();
+    int* indexes = taken.Index.data();
+    TakeSelectedRows([frames, indexes](size_t slot, int index, TXBitmap* frame) {
+        indexes[slot] = index;
+        Adopt(frames[slot], frame);
     });
-    (void)taken.back().Frame.release();
-    taken.pop_back();
+    (void)taken.Frames.back().release();
+    taken.Frames.pop_back();
+    taken.Index.pop_back();
     return taken;
 }
 
@@ -1083,16 +1126,17 @@ void FrameList::Arrange(const TArrangement& to)
     Changed();
 }
 
-std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const TXBitmap*>& frames)
+FrameList::TakenRows FrameList::RemoveFrames(const std::vector<const TXBitmap*>& frames)
 {
-    std::vector<TakenRow> taken;
+    TakenRows taken;
     if (frames.empty())
         return taken;
     // One sorted block rather than a node per frame: a delete of many
     // frames allocates a few blocks, not one per frame.
     std::vector<const TXBitmap*> wanted(frames.begin(), frames.end());
     std::sort(wanted.begin(), wanted.end());
-    taken.reserve(frames.size());
+    taken.Frames.reserve(frames.size());
+    taken.Index.reserve(frames.size());
     TakeRowsWhere(
         [&wanted](const Row& row) {
             return row.Frame() && std::binary_search(wanted.begin(), wanted.end(), row.Frame());
@@ -1101,22 +1145,25 @@ std::vector<FrameList::TakenRow> FrameList::RemoveFrames(const std::vector<const
     return taken;
 }
 
-void FrameList::PutBack(std::vector<TakenRow>& rows, bool selected)
+void FrameList::PutBack(TakenRows& rows, bool selected)
 {
     if (rows.empty())
         return;
+    if (rows.Index.size() != rows.Frames.size())
+        throw std::logic_error("taken rows without their indexes");
     std::vector<Row> merged(FRows.size() + rows.size());
     size_t from = 0, next = 0;
     for (size_t i = 0; i < merged.size(); ++i) {
-        if (next < rows.size() && (size_t(rows[next].Index) <= i || from == FRows.size())) {
-            merged[i] = Row(std::move(rows[next].Frame), selected);
+        if (next < rows.size() && (size_t(rows.Index[next]) <= i || from == FRows.size())) {
+            merged[i] = Row(std::move(rows.Frames[next]), selected);
             ++next;
         } else {
             merged[i] = std::move(FRows[from++]);
         }
     }
     FRows = std::move(merged);
-    rows.clear();
+    rows.Frames.clear();
+    rows.Index.clear();
     Changed();
 }
 

@@ -150,13 +150,13 @@ int TChild::DeleteSelected()
     return before - FFrameCount;
 }
 
-std::vector<FrameList::TakenRow> TChild::TakeFrameRows(const std::vector<const TXBitmap*>* frames)
+FrameList::TakenRows TChild::TakeFrameRows(const std::vector<const TXBitmap*>* frames)
 {
     bool timerWasEnabled = FAnimationTimer.Enabled();
     FAnimationTimer.SetEnabled(false);
     const auto restoreTimer = qScopeGuard([&] { FAnimationTimer.SetEnabled(timerWasEnabled); });
 
-    std::vector<FrameList::TakenRow> removed =
+    FrameList::TakenRows removed =
         frames ? FList.RemoveFrames(*frames) : FList.RemoveSelected();
     FFrameCount -= int32_t(removed.size());
     // The next tick must never show a frame that is gone: an empty set

@@ -242,8 +242,8 @@ bool TDeleteFramesCommand::Apply()
     FFrames.reserve(selected);
     setText(DeleteText(selected));
     FRows = FChild.TakeFrameRows(nullptr);
-    for (const FrameList::TakenRow& row : FRows)
-        FFrames.push_back(row.Frame.get());
+    for (const std::unique_ptr<TXBitmap>& frame : FRows.Frames)
+        FFrames.push_back(frame.get());
     if (FRows.size() != selected)
         After([this] { setText(DeleteText(FRows.size())); });
     if (FMarks && !FRows.empty())
@@ -254,7 +254,7 @@ bool TDeleteFramesCommand::Apply()
 
 void TDeleteFramesCommand::Reapply()
 {
-    std::vector<FrameList::TakenRow> taken = FChild.TakeFrameRows(&FFrames);
+    FrameList::TakenRows taken = FChild.TakeFrameRows(&FFrames);
     // Redone twice (a group's put-back that failed): the rows stay held.
     if (FRows.empty())
         FRows = std::move(taken);
@@ -325,9 +325,9 @@ void TAddFramesCommand::Revert()
     place.reserve(FFrames.size());
     for (size_t i = 0; i < FFrames.size(); ++i)
         place.emplace(FFrames[i], i);
-    std::vector<FrameList::TakenRow> rows = FChild.TakeFrameRows(&FFrames);
-    for (FrameList::TakenRow& row : rows)
-        held[place.find(row.Frame.get())->second] = std::move(row.Frame);
+    FrameList::TakenRows rows = FChild.TakeFrameRows(&FFrames);
+    for (std::unique_ptr<TXBitmap>& frame : rows.Frames)
+        held[place.find(frame.get())->second] = std::move(frame);
     // Undone twice (a group's put-back that failed): what is held stays.
     for (size_t i = 0; i < held.size() && FHeld.size() == held.size(); ++i)
         if (!held[i])
@@ -489,7 +489,7 @@ void TImportCommand::Revert()
     PutRestBack(picture);
     TImport::DrawOutlines(picture, Grid());
     // The rows go all or none; after them only what shows the change may fail.
-    std::vector<FrameList::TakenRow> taken = c.TakeFrameRows(&cut);
+    FrameList::TakenRows taken = c.TakeFrameRows(&cut);
     // Undone twice (a group's put-back that failed): the rows stay held.
     if (FRows.empty())
         FRows = std::move(taken);
@@ -505,19 +505,9 @@ void TImportCommand::Revert()
 void TImportCommand::Reapply()
 {
     TChild& c = FChild;
-    std::vector<std::unique_ptr<TXBitmap>> frames;
-    frames.reserve(FRows.size());
-    for (FrameList::TakenRow& row : FRows)
-        frames.push_back(std::move(row.Frame));
-    try {
-        c.FList.AddRows(frames);
-    } catch (...) {
-        // Nothing was added: the frames stay with the step for its undo.
-        for (size_t i = 0; i < frames.size(); ++i)
-            FRows[i].Frame = std::move(frames[i]);
-        throw;
-    }
-    FRows.clear();
+    // All or none: on failure the frames stay with the step for its undo.
+    c.FList.AddRows(FRows.Frames);
+    FRows = {};
     StoreCounts(FCut);
     c.FImportPending = false;
     After([&c] { c.RenderView(); });

@@ -103,7 +103,7 @@ public:
 private:
     bool FMarks;
     std::vector<const TXBitmap*> FFrames;
-    std::vector<FrameList::TakenRow> FRows;  // held while the frames are out
+    FrameList::TakenRows FRows;  // held while the frames are out
 };
 
 // Adding frames: the frames are held here while the add is undone.
@@ -173,7 +173,7 @@ private:
     int FWidth = 0, FHeight = 0;  // the picture's
     std::unique_ptr<uint32_t[]> FRest;
     TXBitmap::TBlockHold FCutOrder;  // frame i was cell i
-    std::vector<FrameList::TakenRow> FRows;  // held while the import is undone
+    FrameList::TakenRows FRows;  // held while the import is undone
 };
 
 // What a load or a cut needed for a while and freed goes back to the system

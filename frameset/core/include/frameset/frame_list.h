@@ -17,10 +17,15 @@
 // empty name.
 class FrameList {
 public:
-    // A row taken out of the list, with the index it had before.
-    struct TakenRow {
-        int Index = 0;
-        std::unique_ptr<TXBitmap> Frame;
+    // Rows taken out of the list, in list order: their frames, and the
+    // index each had before. Two arrays rather than one of pairs: a large
+    // delete's record takes 12 bytes a row, not 16 (most of its time was
+    // the first touch of the new memory).
+    struct TakenRows {
+        std::vector<std::unique_ptr<TXBitmap>> Frames;
+        std::vector<int> Index;
+        size_t size() const { return Frames.size(); }
+        bool empty() const { return Frames.empty(); }
     };
 
     int Count() const { return int(FRows.size()); }
@@ -74,7 +79,7 @@ public:
     void SortOnName();
     // Removes the selected rows in one pass and hands them over in list
     // order, each with its index before the removal.
-    std::vector<TakenRow> RemoveSelected();
+    TakenRows RemoveSelected();
     // Removes the selected rows and appends their frames, in list order,
     // to the vector (one pass). Nothing is removed on failure.
     void TakeSelected(std::vector<std::unique_ptr<TXBitmap>>& frames);
@@ -101,11 +106,11 @@ public:
     void Arrange(const TArrangement& to);
     // Removes the rows holding these frames in one pass and hands them
     // over in list order, each with its index before the removal.
-    std::vector<TakenRow> RemoveFrames(const std::vector<const TXBitmap*>& frames);
+    TakenRows RemoveFrames(const std::vector<const TXBitmap*>& frames);
     // The inverse of a removal: puts rows back at the indexes they carry
     // (ascending, as RemoveSelected and RemoveFrames hand them over), with
     // the given selected flag, moving their frames out (one pass).
-    void PutBack(std::vector<TakenRow>& rows, bool selected);
+    void PutBack(TakenRows& rows, bool selected);
 
     // Signals after every change of rows, order or selection; between
     // BeginUpdate and EndUpdate once at the end instead.

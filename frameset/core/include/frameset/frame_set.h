@@ -346,7 +346,7 @@ private:
     // DeleteSelected's work on the selected rows, or on the rows of these
     // frames: the rows go, all or none, the timer held meanwhile, and the
     // count and the animation follow; nothing is redrawn.
-    std::vector<FrameList::TakenRow> TakeFrameRows(const std::vector<const TXBitmap*>* frames);
+    FrameList::TakenRows TakeFrameRows(const std::vector<const TXBitmap*>* frames);
     void AfterRowsChanged();
 
     void NotifyImage();
