@@ -122,12 +122,13 @@ public:
     // Row numbers first .. first + count - 1 in a stable order by Less.
     std::vector<uint32_t> StableOrder(uint32_t first, uint32_t count) const { return Order(first, count, nullptr); }
     // The same for every row, sorting in the keys' own memory: afterwards
-    // the keys are gone. A large sort then touches less new memory, whose
-    // first touch costs more than the sort's reads of it.
-    std::vector<uint32_t> StableOrderOfAll() &&
+    // the keys are gone and their memory, a word a row, is the caller's.
+    // A large sort then touches less new memory, whose first touch costs
+    // more than the sort's reads of it.
+    std::vector<uint32_t> StableOrderOfAll(std::unique_ptr<uint64_t[]>& words) &&
     {
         std::vector<uint32_t> order = Order(0, FCount, FKey.get());
-        FKey.reset();
+        words = std::move(FKey);
         return order;
     }
 
@@ -766,27 +767,17 @@ void FrameList::SetSorted(bool on)
         if (FRows.size() >= size_t(UINT32_MAX))
             throw std::length_error("too many frames to sort");
         NameKeys keys(FRows.size(), [this](size_t i) { return FRows[i].Frame(); });
-        std::vector<uint32_t> order = std::move(keys).StableOrderOfAll();
-        // Nothing can fail from here on. The rows move in place, cycle by
-        // cycle: row i takes the row from order[i]; a row placed is marked
-        // in its entry.
-        constexpr uint32_t Placed = UINT32_MAX;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (order[i] == Placed)
-                continue;
-            Row first = std::move(FRows[i]);
-            first.SetSelected(false);
-            size_t at = i;
-            while (order[at] != i) {
-                const size_t from = order[at];
-                FRows[at] = std::move(FRows[from]);
-                FRows[at].SetSelected(false);
-                order[at] = Placed;
-                at = from;
-            }
-            FRows[at] = std::move(first);
-            order[at] = Placed;
-        }
+        std::unique_ptr<uint64_t[]> words;
+        const std::vector<uint32_t> order = std::move(keys).StableOrderOfAll(words);
+        // Nothing can fail from here on. Row i's word, unselected, is taken
+        // from row order[i] into the keys' memory, then copied back: reads
+        // that wait on no other, where moving the rows in place, cycle by
+        // cycle, waited for each read before the next.
+        const size_t n = FRows.size();
+        for (size_t i = 0; i < n; ++i)
+            words[i] = FRows[order[i]].FBits & ~Row::SelectedBit;
+        for (size_t i = 0; i < n; ++i)
+            FRows[i].FBits = words[i];
     }
     FSorted = on;
     Changed();
@@ -830,7 +821,8 @@ void FrameList::AddRows(std::vector<std::unique_ptr<TXBitmap>>& frames)
     if (n0 == 0) {
         // Nothing to merge with: the new rows in their stable order, in
         // the room the list has.
-        const std::vector<uint32_t> order = std::move(keys).StableOrderOfAll();
+        std::unique_ptr<uint64_t[]> words;
+        const std::vector<uint32_t> order = std::move(keys).StableOrderOfAll(words);
         FRows.reserve(m);
         // From here on nothing allocates.
         for (size_t i = 0; i < m; ++i) {
