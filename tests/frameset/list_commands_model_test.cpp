@@ -248,6 +248,16 @@ const BigNames BigSets[] = {
          return name;
      }},
     {"all alike", [](std::mt19937&) { return QString("sheet"); }},
+    // Up to 12 of four characters from the zero character on: keys whose
+    // differing bits leave room in the code for how long the names go on,
+    // names ending within their key or past it, lengths deciding.
+    {"lengths, few characters",
+     [](std::mt19937& r) {
+         QString name;
+         for (int k = int(r() % 13); k > 0; --k)
+             name += QChar(char16_t(r() % 4));
+         return name;
+     }},
 };
 
 // Enough rows that they fill dozens of blocks, split many of them and shift

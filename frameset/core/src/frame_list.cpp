@@ -115,6 +115,11 @@ public:
     }
 
     void Prefetch(uint32_t i) const { __builtin_prefetch(&FKey[i]); }
+    // How far a row's name goes past what its key was made of: its length
+    // up to Step(), Step() + 1 for any longer. Equal keys and equal rests
+    // below Step() + 1 mean equal names.
+    uint32_t Rest(uint32_t i) const { return std::min(Length(i), Step() + 1); }
+    uint32_t LongRest() const { return Step() + 1; }
     uint64_t Key(uint32_t i) const { return FKey[i]; }
     // Whether rows whose keys differ are ordered by their keys alone.
     bool KeysDecide() const { return FPlain.empty(); }
@@ -524,13 +529,16 @@ private:
 // a block's length instead of the whole list's. Each row number shares its
 // word with a code of its key, so a probe reads one word: the bits of the
 // keys that differ among the rows, as many of the highest as fit in 32, in
-// their order. Where those fit, equal codes mean equal keys.
+// their order. Where those fit, equal codes mean equal keys, and where 4
+// bits are left the code ends in the name's rest: equal codes then mostly
+// mean equal names, found without reading the names' lengths.
 class BlockedOrder {
 public:
     // Rows 0 .. n - 1 in that order, with room for total rows.
     BlockedOrder(const NameKeys& keys, uint32_t n, uint32_t total)
         : FKeys(keys), FKeysDecide(keys.KeysDecide()), FCode(CodeOf(keys, total)),
-          FCodeShift(std::max(0, FCode.Count() - 32))
+          FCodeShift(std::max(0, FCode.Count() - 32)),
+          FRestBits(FKeysDecide && FCode.Count() <= 32 - RestBits ? RestBits : 0)
     {
         const size_t initial = std::max<size_t>(1, (n + Half - 1) / Half);
         // A block splits only after it took Half rows since it began.
@@ -550,7 +558,13 @@ public:
     }
     size_t Size() const { return FStarts.back(); }
     // A row number with the code of its key above it.
-    uint64_t Entry(uint32_t row) const { return ((FCode.Pack(FKeys.Key(row)) >> FCodeShift) << 32) | row; }
+    uint64_t Entry(uint32_t row) const
+    {
+        uint64_t code = FCode.Pack(FKeys.Key(row)) >> FCodeShift;
+        if (FRestBits)
+            code = (code << FRestBits) | FKeys.Rest(row);
+        return (code << 32) | row;
+    }
     struct Place {
         size_t Block, Local;
     };
@@ -651,6 +665,8 @@ private:
     // on both sides; it splits in halves when full. No block but the last
     // holds fewer than Half rows.
     static constexpr size_t Cap = 1024, Half = Cap / 2, Margin = (Cap - Half) / 2, Page = Half, Recount = Half / 2;
+    // A rest is at most 9.
+    static constexpr int RestBits = 4;
 
     static DifferingBits CodeOf(const NameKeys& keys, uint32_t total)
     {
@@ -671,6 +687,9 @@ private:
     {
         if ((entry >> 32) != (other >> 32) && FKeysDecide)
             return entry < other;
+        // Equal codes with their rests: names that end within their key are equal.
+        if (FRestBits && ((entry >> 32) & ((uint64_t(1) << FRestBits) - 1)) < FKeys.LongRest())
+            return false;
         return FKeys.LessOnRest(uint32_t(entry), uint32_t(other));
     }
 
@@ -706,6 +725,8 @@ private:
     const DifferingBits FCode;
     // The bits of FCode past the highest 32 that the codes drop.
     const int FCodeShift;
+    // RestBits when the whole code and a rest fit in 32 bits, else 0.
+    const int FRestBits;
     std::unique_ptr<uint64_t[]> FPool;
     size_t FUsed = 0;
     // The blocks in list order.
