@@ -22,11 +22,42 @@ namespace {
 constexpr int Sizes[] = {1000, 10000, 65536};
 constexpr int Side = 16;
 
-std::unique_ptr<TXBitmap> Frame(const QString& name)
+// Where a set's frames lie. An open or an import makes them as the
+// program makes a set: all in one block, their pixels in one more, the
+// names side by side (an import's thousand names each shared by the frames
+// that bear it). Frames added one file at a time each hold pixels of their
+// own, and their names lie between those: the worst case for commands that
+// read every name, kept as its own command.
+enum class Layout { Together, Alone };
+
+std::vector<std::unique_ptr<TXBitmap>> Frames(const std::vector<QString>& names, Layout layout)
 {
-    auto frame = TXBitmap::CreateNamed(nullptr, name);
-    frame->SetSize(Side, Side);
-    return frame;
+    std::vector<std::unique_ptr<TXBitmap>> frames;
+    if (layout == Layout::Alone) {
+        for (const QString& name : names) {
+            frames.push_back(TXBitmap::CreateNamed(nullptr, name));
+            frames.back()->SetSize(Side, Side);
+        }
+        return frames;
+    }
+    frames = TXBitmap::CreateBlock(int64_t(names.size()), [&](int64_t i) -> const QString& { return names[size_t(i)]; });
+    std::vector<Bitmap*> images;
+    for (const std::unique_ptr<TXBitmap>& frame : frames)
+        images.push_back(frame.get());
+    Bitmap::AllocateTogether(images.data(), images.size(), Side, Side);
+    return frames;
+}
+
+// An import's frames: the title and the frame number's last 3 digits.
+std::vector<std::unique_ptr<TXBitmap>> ImportFrames(int n)
+{
+    std::vector<QString> numbered(size_t(std::min(n, 1000)));
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i] = QString("sheet-%1").arg(i, 3, 10, QChar('0'));
+    std::vector<QString> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back(numbered[size_t(i % 1000)]);
+    return Frames(names, Layout::Together);
 }
 
 // Names in random order, some equal (as an import names its frames); about
@@ -59,19 +90,20 @@ std::vector<Batch::Word> PlainWords(size_t n, uint32_t seed)
 // the processor, which no user's next set allows.
 uint32_t Variant = 0;
 
-Batch NewRows(int n, uint32_t seed, const char* prefix)
+Batch NewRows(int n, uint32_t seed, const char* prefix, Layout layout = Layout::Together)
 {
     std::mt19937 random(seed + 7919 * Variant);
+    std::vector<QString> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back(QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0')));
     Batch b;
-    for (int i = 0; i < n; ++i) {
-        b.Frames.push_back(Frame(QString("%1%2").arg(prefix).arg(random() % uint32_t(n), 5, 10, QChar('0'))));
-    }
+    b.Frames = Frames(names, layout);
     return b;
 }
 
-void Fill(FrameList& list, int n, uint32_t seed)
+void Fill(FrameList& list, int n, uint32_t seed, Layout layout = Layout::Together)
 {
-    Batch b = NewRows(n, seed, "f");
+    Batch b = NewRows(n, seed, "f", layout);
     list.AddRows(b.Frames);
     std::mt19937 random(seed + 1 + 7919 * Variant);
     for (int i = 0; i < n; ++i)
@@ -113,6 +145,8 @@ const std::vector<Command>& Commands()
         {"clear_selection", [](FrameList& l, Batch&, int n) { Fill(l, n, 8); },
          [](FrameList& l, Batch&, int) { l.ClearSelection(); }},
         {"sort", [](FrameList& l, Batch&, int n) { Fill(l, n, 9); }, [](FrameList& l, Batch&, int) { l.SortOnName(); }},
+        {"sort_frames_made_alone", [](FrameList& l, Batch&, int n) { Fill(l, n, 9, Layout::Alone); },
+         [](FrameList& l, Batch&, int) { l.SortOnName(); }},
         {"add", [](FrameList& l, Batch& b, int n) { Fill(l, n / 2, 10), b = NewRows(n, 11, "a"); },
          [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"add_sorted", [](FrameList& l, Batch& b, int n) {
@@ -122,16 +156,13 @@ const std::vector<Command>& Commands()
          },
          [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"import", [](FrameList& l, Batch& b, int n) {
-             // An import's names: the title and the frame number's last 3 digits.
-             for (int i = 0; i < n; ++i)
-                 b.Frames.push_back(Frame(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0'))));
+             b.Frames = ImportFrames(n);
              benchmark::DoNotOptimize(l);
          },
          [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         {"import_sorted", [](FrameList& l, Batch& b, int n) {
              l.SetSorted(true);
-             for (int i = 0; i < n; ++i)
-                 b.Frames.push_back(Frame(QString("sheet-%1").arg(i % 1000, 3, 10, QChar('0'))));
+             b.Frames = ImportFrames(n);
          },
          [](FrameList& l, Batch& b, int) { l.AddRows(b.Frames); }},
         // Sorted mode after the rows were reordered (here reversed): each
