@@ -88,6 +88,27 @@ protected:
         Form.UpdateMenuItems();
     }
 
+    // Once for an undo, once for a redo: a window of 4 frames whose one
+    // step `make` is done (to be undone) or undone (to be redone), checked
+    // with the menu's action that takes it there; the window closes after.
+    void ForUndoAndRedo(const std::function<void(TChild&)>& make,
+                        const std::function<void(TChild&, QAction& action, bool redo)>& check)
+    {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(redo ? "redo" : "undo");
+            TChild* c = Form.CreateChild("A");
+            AddFrames(*c, 4);
+            Activate(c);
+            make(*c);
+            if (redo)
+                Form.IDMB_Undo->trigger();
+            Form.UpdateMenuItems();
+            check(*c, redo ? *Form.IDMB_Redo : *Form.IDMB_Undo, redo);
+            c->MarkSaved();
+            Form.FrameOf(c)->close();
+        }
+    }
+
     Shown Edit() const
     {
         // The tool buttons always agree with the menu items.
@@ -616,31 +637,18 @@ TEST_F(EditViewTest, UndoPastASaveMarksAndBackToItClears)
 // error box, through the menu's own actions, and nothing leaves for Qt.
 TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
 {
-    const struct {
-        const char* Name;
-        bool Redo;
-    } cases[] = {{"undo", false}, {"redo", true}};
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.Name);
-        TChild* c = Form.CreateChild("A");
-        AddFrames(*c, 4);
-        Activate(c);
-        c->SetNoInRow(2);
-        if (k.Redo)
-            Form.IDMB_Undo->trigger();
-        Form.UpdateMenuItems();
-        const int32_t width = c->FrameWidth();
-        Internals(*c).FFrameWidth = 1 << 27;  // no view of that size can be built
-        const size_t shown = Dialogs.Messages.size();
-        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
-        ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
-        EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
-        EXPECT_EQ(Dialogs.Messages.back().Title, "Quarn 2.0");
-        EXPECT_FALSE(c->TakeCommandError()) << "the window took it";
-        Internals(*c).FFrameWidth = width;
-        c->MarkSaved();
-        Form.FrameOf(c)->close();
-    }
+    ForUndoAndRedo([](TChild& c) { c.SetNoInRow(2); },
+                   [&](TChild& c, QAction& action, bool) {
+                       const int32_t width = c.FrameWidth();
+                       Internals(c).FFrameWidth = 1 << 27;  // no view of that size can be built
+                       const size_t shown = Dialogs.Messages.size();
+                       action.trigger();
+                       ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
+                       EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
+                       EXPECT_EQ(Dialogs.Messages.back().Title, "Quarn 2.0");
+                       EXPECT_FALSE(c.TakeCommandError()) << "the window took it";
+                       Internals(c).FFrameWidth = width;
+                   });
 }
 
 // A step whose change fails leaves the set and the Edit menu as they were:
@@ -648,44 +656,31 @@ TEST_F(EditViewTest, AFailingUndoOrRedoShowsTheErrorBox)
 // cause is gone that step works.
 TEST_F(EditViewTest, AStepThatFailsKeepsItsPlaceInTheEditMenu)
 {
-    const struct {
-        const char* Name;
-        bool Redo;
-    } cases[] = {{"undo", false}, {"redo", true}};
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.Name);
-        TChild* c = Form.CreateChild("A");
-        AddFrames(*c, 4);
-        Activate(c);
-        c->ReverseFrames();
-        if (k.Redo)
-            Form.IDMB_Undo->trigger();
-        Form.UpdateMenuItems();
-        const QString undoCaption = Form.IDMB_Undo->text(), redoCaption = Form.IDMB_Redo->text();
-        const std::vector<const TXBitmap*> rows = c->FrameOrder();
-        // A row the step never knew: its arrangement no longer fits the list.
-        Internals(*c).FList.Add(TXBitmap::CreateNamed(c, "stranger"));
-        const size_t shown = Dialogs.Messages.size();
-        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
-        ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
-        EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
-        EXPECT_TRUE(Dialogs.Messages.back().Text.contains("arrangement of another list"))
-            << Dialogs.Messages.back().Text.toStdString();
-        EXPECT_FALSE(c->TakeCommandError());
-        EXPECT_EQ(c->UndoStack()->index(), k.Redo ? 0 : 1);
-        Form.UpdateMenuItems();
-        EXPECT_EQ(Form.IDMB_Undo->text(), undoCaption);
-        EXPECT_EQ(Form.IDMB_Redo->text(), redoCaption);
-        Internals(*c).FList.Delete(4);
-        EXPECT_EQ(c->FrameOrder(), rows);
+    ForUndoAndRedo([](TChild& c) { c.ReverseFrames(); },
+                   [&](TChild& c, QAction& action, bool redo) {
+                       const QString undoCaption = Form.IDMB_Undo->text(), redoCaption = Form.IDMB_Redo->text();
+                       const std::vector<const TXBitmap*> rows = c.FrameOrder();
+                       // A row the step never knew: its arrangement no longer fits the list.
+                       Internals(c).FList.Add(TXBitmap::CreateNamed(&c, "stranger"));
+                       const size_t shown = Dialogs.Messages.size();
+                       action.trigger();
+                       ASSERT_EQ(Dialogs.Messages.size(), shown + 1);
+                       EXPECT_EQ(Dialogs.Messages.back().Type, TMsgDlgType::Error);
+                       EXPECT_TRUE(Dialogs.Messages.back().Text.contains("arrangement of another list"))
+                           << Dialogs.Messages.back().Text.toStdString();
+                       EXPECT_FALSE(c.TakeCommandError());
+                       EXPECT_EQ(c.UndoStack()->index(), redo ? 0 : 1);
+                       Form.UpdateMenuItems();
+                       EXPECT_EQ(Form.IDMB_Undo->text(), undoCaption);
+                       EXPECT_EQ(Form.IDMB_Redo->text(), redoCaption);
+                       Internals(c).FList.Delete(4);
+                       EXPECT_EQ(c.FrameOrder(), rows);
 
-        (k.Redo ? Form.IDMB_Redo : Form.IDMB_Undo)->trigger();
-        EXPECT_EQ(Dialogs.Messages.size(), shown + 1);
-        EXPECT_EQ(c->UndoStack()->index(), k.Redo ? 1 : 0);
-        EXPECT_EQ(c->FrameOrder(), std::vector<const TXBitmap*>(rows.rbegin(), rows.rend()));
-        c->MarkSaved();
-        Form.FrameOf(c)->close();
-    }
+                       action.trigger();
+                       EXPECT_EQ(Dialogs.Messages.size(), shown + 1);
+                       EXPECT_EQ(c.UndoStack()->index(), redo ? 1 : 0);
+                       EXPECT_EQ(c.FrameOrder(), std::vector<const TXBitmap*>(rows.rbegin(), rows.rend()));
+                   });
 }
 
 // The toolbox's own Set and Outline... make steps the Edit menu takes back
